@@ -71,21 +71,23 @@ TEST_F(EntryRecordTest, AppendThenEditKeepsOnePairAndConvertsByQueryType) {
     EXPECT_EQ(AsNumber(record.data.at("recordstate")), 2);
     EXPECT_EQ(AsText(record.data.at("c900")), "STAMP");
     EXPECT_EQ(AsNumber(record.data.at("z001")), 3);
-    EXPECT_EQ(AsNumber(record.data.at("z009")), 2);  // two-valued code: 3 stored as 2
+    // Stored as given: the entry box, not the write, holds a yes/no answer to 0, 1 and 2.
+    EXPECT_EQ(AsNumber(record.data.at("z009")), 3);
     EXPECT_EQ(AsNumber(record.data1.at("y012")), 3);
 
-    // Integers are rounded, decimals kept.
+    // Whole-number columns are rounded; floating-point ones keep their decimals, also where the
+    // entry box takes whole numbers only (y001).
     WriteRecord(copy.Db(), catalogue, Controls(100000000003.0, 7.6), {std::nullopt, 0, "S"});
     const StoredRecord first = ReadRecord(copy.Db(), 100000000003.0);
     EXPECT_EQ(AsNumber(first.data.at("z001")), 8);
     EXPECT_DOUBLE_EQ(AsNumber(first.data.at("b018")), 7.6);
-    EXPECT_EQ(AsNumber(first.data1.at("y001")), 8);  // the catalogue enters it as an integer
+    EXPECT_DOUBLE_EQ(AsNumber(first.data1.at("y001")), 7.6);
 
     // Values are found by catalogue row: the last rows come from dt_data1.
     const auto& rows = catalogue.Rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].fieldName == "y001") {
-            EXPECT_EQ(AsNumber(first.ValueOf(catalogue, i)), 8);
+            EXPECT_DOUBLE_EQ(AsNumber(first.ValueOf(catalogue, i)), 7.6);
         }
     }
 }

@@ -54,20 +54,17 @@ struct Assignment {
     FieldValue value;
 };
 
-FieldValue Converted(const CatalogueRow& row, const FieldValue& value, bool clampTwoValued) {
-    switch (row.queryType) {
-        case kText:
-            return TrimBlanksOf(AsText(value));
-        case kDecimal:
-            return AsNumber(value);
-        case kTwoValued: {
-            auto number = static_cast<std::int64_t>(std::llround(AsNumber(value)));
-            if (clampTwoValued && number > 2) number = 2;
-            return number;
-        }
-        default:
-            return static_cast<std::int64_t>(std::llround(AsNumber(value)));
-    }
+// The column, not the entry box, decides whether decimals are kept: a box that takes only whole
+// numbers may stand for a floating-point column (y001), whose stored or taken 12.5 stays 12.5.
+bool WholeNumberColumn(const CatalogueRow& row) {
+    return AsciiLower(row.fieldType) != "double";
+}
+
+FieldValue Converted(const CatalogueRow& row, const FieldValue& value) {
+    if (row.queryType == kText) return TrimBlanksOf(AsText(value));
+    const double number = AsNumber(value);
+    if (row.queryType == kDecimal || !WholeNumberColumn(row)) return number;
+    return static_cast<std::int64_t>(std::llround(number));
 }
 
 void Bind(SQLite::Statement& statement, int index, const FieldValue& value) {
@@ -110,11 +107,11 @@ void WriteRow(SQLite::Database& db, const char* table, const std::vector<Assignm
 }
 
 std::vector<Assignment> Collect(const std::vector<const CatalogueRow*>& rows,
-                                const FieldSource& values, bool clampTwoValued) {
+                                const FieldSource& values) {
     std::vector<Assignment> out;
     for (const CatalogueRow* row : rows) {
         if (const auto value = values(row->fieldName)) {
-            out.push_back({row->fieldName, Converted(*row, *value, clampTwoValued)});
+            out.push_back({row->fieldName, Converted(*row, *value)});
         }
     }
     return out;
@@ -126,11 +123,13 @@ EntryCatalogue::EntryCatalogue(std::vector<CatalogueRow> rows) : rows_(std::move
 
 EntryCatalogue EntryCatalogue::Read(SQLite::Database& db) {
     SQLite::Statement query(
-        db, "SELECT id, FieldName, QueryType, Rule FROM DT_FieldList ORDER BY sequence, id");
+        db,
+        "SELECT id, FieldName, QueryType, Rule, FieldType FROM DT_FieldList ORDER BY sequence, id");
     std::vector<CatalogueRow> rows;
     while (query.executeStep()) {
         rows.push_back({query.getColumn(0).getInt64(), query.getColumn(1).getString(),
-                        query.getColumn(2).getInt(), query.getColumn(3).getString()});
+                        query.getColumn(2).getInt(), query.getColumn(3).getString(),
+                        query.getColumn(4).getString()});
     }
     return EntryCatalogue(std::move(rows));
 }
@@ -212,10 +211,10 @@ double WriteRecord(SQLite::Database& db, const EntryCatalogue& catalogue, const 
 
 double WriteRecordRows(SQLite::Database& db, const EntryCatalogue& catalogue,
                        const FieldSource& values, const RecordWrite& write) {
-    std::vector<Assignment> data = Collect(catalogue.DataRows(), values, true);
+    std::vector<Assignment> data = Collect(catalogue.DataRows(), values);
     data.push_back({"RecordState", static_cast<std::int64_t>(write.recordState)});
     data.push_back({"c900", write.processorStamp});
-    const std::vector<Assignment> data1 = Collect(catalogue.Data1Rows(), values, false);
+    const std::vector<Assignment> data1 = Collect(catalogue.Data1Rows(), values);
 
     WriteRow(db, "dt_data", data, write.existingCode);
     WriteRow(db, "dt_data1", data1, write.existingCode);

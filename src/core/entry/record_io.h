@@ -22,6 +22,7 @@ struct CatalogueRow {
     std::string fieldName;
     int queryType = kInteger;
     std::string rule;
+    std::string fieldType;  // the column's type: "Long", "Double", "Boolean-coded", "Text(60)"
 };
 
 // The catalogue in sequence order, divided between the two record tables: the last 13 rows
@@ -75,7 +76,8 @@ struct RecordWrite {
 };
 
 // Writes both rows in one transaction (a failure leaves both tables as they were) and returns
-// the code written. Values are converted by QueryType; a two-valued code above 2 is stored as 2.
+// the code written. Texts are trimmed and numbers of whole-number columns rounded; any other
+// value is stored as given, limits being the caller's and the tables' guards' to judge.
 // A missing dt_data1 partner of an existing record is created rather than left missing.
 double WriteRecord(SQLite::Database& db, const EntryCatalogue& catalogue, const FieldSource& values,
                    const RecordWrite& write);
