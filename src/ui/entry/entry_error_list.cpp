@@ -193,10 +193,12 @@ QList<ErrorListWindow::Target> ErrorListWindow::Targets() const {
     QList<Target> targets;
     if (!hasMessages_) return targets;
     for (int row = 0; row < grid_->rowCount(); ++row) {
+        const QTableWidgetItem* rule = grid_->item(row, 0);
         const QTableWidgetItem* page = grid_->item(row, 2);
         const QTableWidgetItem* field = grid_->item(row, 3);
         if (page != nullptr && field != nullptr)
-            targets.push_back({page->text().toInt(), field->text()});
+            targets.push_back(
+                {page->text().toInt(), field->text(), rule ? rule->text() : QString()});
     }
     return targets;
 }

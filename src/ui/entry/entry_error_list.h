@@ -63,10 +63,11 @@ class ErrorListWindow : public QWidget, public check::MessageList {
     void MoveAside(QPoint position);
 
     QTableWidget* Grid() const { return grid_; }
-    // The page and the field that each error points at.
+    // The page and the field that each error points at, and the rule that names its fields.
     struct Target {
         int page = 0;
         QString field;
+        QString rule;
     };
     QList<Target> Targets() const;
     void NavigateFromRow(int row);  // what a double click on `row` does

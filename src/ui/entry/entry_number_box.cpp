@@ -119,20 +119,22 @@ void EntryNumberBox::UpdateValidator() {
 }
 
 QString EntryNumberBox::Display(double value) const {
-    if (!decimals_) value = std::round(value);
+    const bool whole = value == std::floor(value);
     switch (format_) {
         case Format::SixDigits:
-            return QStringLiteral("%1").arg(static_cast<qint64>(value), 6, 10, QLatin1Char('0'));
+            if (whole && value >= 0 && value <= 999999)
+                return QStringLiteral("%1").arg(static_cast<qint64>(value), 6, 10,
+                                                QLatin1Char('0'));
+            return Number(value);
         case Format::Plain:
-            return QString::number(value, 'f', decimals_ && value != std::floor(value) ? -1 : 0);
+            return Number(value);
         case Format::Thousands:
         default: {
             if (value == 0) return {};
             QLocale locale(QLocale::C);
             locale.setNumberOptions(QLocale::DefaultNumberOptions);
-            if (!decimals_ || value == std::floor(value)) {
+            if (whole && std::abs(value) < 1e18)
                 return locale.toString(static_cast<qlonglong>(value));
-            }
             return locale.toString(value, 'f', QLocale::FloatingPointShortest);
         }
     }
@@ -168,7 +170,9 @@ void EntryNumberBox::focusInEvent(QFocusEvent* event) {
 }
 
 void EntryNumberBox::focusOutEvent(QFocusEvent* event) {
-    if (!text().isEmpty()) {
+    // A value outside the limits that was there before is left to the error list; only a typed
+    // one is refused.
+    if (!text().isEmpty() && text() != lastValid_) {
         const double typed = value();
         if (typed < minimum_ || typed > maximum_) {
             // Below the minimum (the validator refuses above the maximum while typing): the box

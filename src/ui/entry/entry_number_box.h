@@ -4,9 +4,10 @@
 
 namespace tallwick::ui {
 
-// A numeric entry box of the survey form. It holds digits (and a decimal point when decimals
+// A numeric entry box of the survey form. It takes digits (and a decimal point when decimals
 // are allowed), refuses values above its maximum while typing, and shows its value in its
-// display format whenever it does not have the focus.
+// display format whenever it does not have the focus. A value given to it is shown as it is, with
+// its decimals and outside the limits: the limits are for typing.
 class EntryNumberBox : public QLineEdit {
     Q_OBJECT
   public:
@@ -29,6 +30,7 @@ class EntryNumberBox : public QLineEdit {
     void setEmptyValue(double value) { emptyValue_ = value; }
     void setFormat(Format format);
 
+    double minimum() const { return minimum_; }
     double maximum() const { return maximum_; }
     bool decimals() const { return decimals_; }
     // Why the last typed value was refused (also shown as a tool tip), empty when it was not.

@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <SQLiteCpp/Statement.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -93,7 +95,7 @@ EntryWindow::EntryWindow(DatabaseSource database, Registry& registry, QString pr
     connect(journal_, &EditJournalKeeper::Written, this, [this] { journalNote_->hide(); });
     errorList_->SetOnShown([this] {
         ScheduleSuggestion();
-        KeepErrorListOffListedBoxes();
+        KeepErrorListOffNamedBoxes();
     });
     errorList_->SetApplier([this](int index) { ApplySuggestion(index); });
     errorList_->SetOnClicked([this] { ReturnToForm(); });
@@ -305,6 +307,11 @@ void EntryWindow::Begin(bool adding, RecordListView& list) {
             });
     levels_ = entry::LoadCodeList(Db(), "CT_LevelCode");
     states_ = entry::LoadCodeList(Db(), "CT_state");
+    bounds_ = std::make_unique<check::AnswerBounds>(Db());
+    coverHints_.clear();
+    SQLite::Statement hints(Db(), "SELECT FieldName, Hint FROM DT_FieldList WHERE PageID = 0");
+    while (hints.executeStep())
+        coverHints_[hints.getColumn(0).getString()] = hints.getColumn(1).getString();
     errorList_->ClearMessages();
     LoadRecord();
     print_->setEnabled(!adding_);
@@ -370,6 +377,7 @@ void EntryWindow::LoadRecord() {
     save_->setVisible(!adding_);
     baseline_ = FieldTexts();
     if (verifier_) BlankForVerifying();
+    MarkOutOfLimits();
     loaded_ = true;
 }
 
@@ -386,6 +394,7 @@ void EntryWindow::SetLimitsByCatalogue(const entry::CatalogueRow& row, QWidget* 
 }
 
 void EntryWindow::FillForNewRecord() {
+    storedTexts_.clear();
     for (const entry::CatalogueRow& row : catalogue_->Rows()) {
         QWidget* control = Field(Text(row.fieldName));
         if (control == nullptr) continue;
@@ -394,6 +403,8 @@ void EntryWindow::FillForNewRecord() {
             if (row.queryType == entry::kTwoValued || row.id > 6) box->setValue(0);
         } else if (auto* text = qobject_cast<QLineEdit*>(control)) {
             text->clear();
+            if (text->property("formMaxLength").isValid())
+                text->setMaxLength(text->property("formMaxLength").toInt());
         }
     }
     form_.code->setText(Text(entry::CodeText(entry::ProposeNewCode(Db()))));
@@ -424,10 +435,20 @@ void EntryWindow::FillFromRecord(const entry::StoredRecord& record) {
         if (auto* box = qobject_cast<EntryNumberBox*>(control)) {
             box->setValue(entry::AsNumber(value));
         } else if (auto* text = qobject_cast<QLineEdit*>(control)) {
-            text->setText(Text(entry::AsText(value)));
+            // A longer stored text is shown whole, not cut to what may be typed.
+            if (!text->property("formMaxLength").isValid())
+                text->setProperty("formMaxLength", text->maxLength());
+            const QString stored = Text(entry::AsText(value));
+            text->setMaxLength(
+                std::max(text->property("formMaxLength").toInt(), static_cast<int>(stored.size())));
+            text->setText(stored);
         }
     }
     form_.code->setText(Text(entry::CodeText(loadedCode_)));
+    // Before the level rules: a box they clear is written as the rules want it.
+    storedTexts_.clear();
+    for (const auto& [name, text] : FieldTexts())
+        storedTexts_[QString::fromStdString(name)] = QString::fromStdString(text);
 }
 
 void EntryWindow::UpdatePosition() {
@@ -449,6 +470,7 @@ void EntryWindow::UpdatePosition() {
 
 void EntryWindow::MarkChanged() {
     if (loaded_ && !verifier_) journal_->Changed();
+    if (loaded_) MarkOutOfLimits();
     hold_->setEnabled(true);
     save_->setEnabled(true);
     print_->setEnabled(false);
@@ -456,7 +478,8 @@ void EntryWindow::MarkChanged() {
 
 void EntryWindow::ApplyLevelRules(int level) {
     form_.level->setValue(level);
-    if (form_.state->value() > 2 || !catalogue_) return;
+    // A stored level outside its list asks for no particular answers: none are cleared.
+    if (form_.state->value() > 2 || !catalogue_ || entry::CodeName(levels_, level).empty()) return;
     for (const entry::CatalogueRow& row : catalogue_->Rows()) {
         if (row.rule.empty()) continue;
         QWidget* control = Field(Text(row.fieldName));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "check/answer_bounds.h"
 #include "check/rule_table.h"
 #include "entry/code_tables.h"
 #include "entry/edit_journal.h"
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -127,6 +129,13 @@ class EntryWindow : public QDialog, public check::ValueSource {
     std::optional<int> JudgeForSave();
     // The page of the box shown and the box focused, once the focus change under way is over.
     void ReturnToBox(QWidget* box);
+
+    // The answers on screen that their boxes would not take (a yes/no answer of 39, a code not
+    // in its list, a negative number, a filler with Latin letters), in catalogue order, the
+    // cover's first. A check and a save list them after the rules' errors.
+    std::vector<check::LogicError> OutOfLimits() const;
+    // Whether the box holds what was read or last written, so that a write leaves it alone.
+    bool KeptAsStored(const QWidget* control) const;
     QLabel* VerificationHint() const { return verificationHint_; }
 
   protected:
@@ -141,6 +150,7 @@ class EntryWindow : public QDialog, public check::ValueSource {
     void KeepErrorListOff(const QWidget* box);
     void KeepErrorListOff(const QList<QRect>& boxes);
     void KeepErrorListOffListedBoxes();
+    void KeepErrorListOffNamedBoxes();
     void ReturnToForm();
     void FillForNewRecord();
     void FillFromRecord(const entry::StoredRecord& record);
@@ -149,6 +159,15 @@ class EntryWindow : public QDialog, public check::ValueSource {
     std::vector<std::pair<std::string, std::string>> FieldTexts() const;
     void SetLimitsByCatalogue(const entry::CatalogueRow& row, QWidget* control, bool newRecord);
     bool Write(int recordState);
+    // Every box the user changed from what is stored, held to its own limits.
+    void LimitEditedBoxes();
+    // The rules (while the record reports data), then the answers outside their boxes' limits.
+    void CheckWholeRecord();
+    void ListOutOfLimits();
+    void MarkOutOfLimits();
+    std::vector<check::LogicError> CoverOutOfLimits() const;
+    // The cover's errors of OutOfLimits whose boxes the user left as stored.
+    std::vector<check::LogicError> CoverOutOfLimitsKept() const;
     void UpdatePosition();
     void MarkChanged();
     void EnableSurveyFields();
@@ -209,6 +228,12 @@ class EntryWindow : public QDialog, public check::ValueSource {
     double loadedCode_ = 0;
     // The fields as loaded or last written: the journal keeps what the user changed from them.
     std::vector<std::pair<std::string, std::string>> baseline_;
+    // The boxes' texts as read (before the level rules) or last written; empty for a record not
+    // stored yet. A box whose text is still the same is not written.
+    std::map<QString, QString> storedTexts_;
+    std::unique_ptr<check::AnswerBounds> bounds_;
+    std::map<std::string, std::string> coverHints_;
+    std::vector<QWidget*> marked_;
     double printCode_ = 0;
     int currentPage_ = 0;
     bool programPageSwitch_ = false;

@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace tallwick::ui {
@@ -43,17 +44,29 @@ std::string Described(const std::exception& error, const SQLite::Database& db) {
     return FailureText(error, file, file);
 }
 
+// A stored code that no list names is the error list's to report while the user leaves it as it
+// is; the cover is judged as if it were named.
+constexpr const char* kKeptCode = "?";
+
 class WindowCoverLookup : public entry::CoverLookup {
   public:
     WindowCoverLookup(SQLite::Database& db, const entry::CodeList& levels,
                       const entry::CodeList& states)
         : db_(db), levels_(levels), states_(states) {}
     std::string RegionName(std::int64_t code) const override {
-        return entry::RegionName(db_, code);
+        return keptRegion && *keptRegion == code ? kKeptCode : entry::RegionName(db_, code);
     }
-    std::string LevelName(int code) const override { return entry::CodeName(levels_, code); }
-    std::string StateName(int code) const override { return entry::CodeName(states_, code); }
+    std::string LevelName(int code) const override {
+        return keptLevel && *keptLevel == code ? kKeptCode : entry::CodeName(levels_, code);
+    }
+    std::string StateName(int code) const override {
+        return keptState && *keptState == code ? kKeptCode : entry::CodeName(states_, code);
+    }
     bool CodeIsStored(double code) const override { return entry::CodeIsStored(db_, code); }
+
+    std::optional<std::int64_t> keptRegion;
+    std::optional<int> keptLevel;
+    std::optional<int> keptState;
 
   private:
     SQLite::Database& db_;
@@ -84,10 +97,24 @@ bool EntryWindow::ValidateCoverPage() {
     cover.state = static_cast<int>(form_.state->value());
     cover.filler = Utf8(form_.filler->text());
     cover.telephone = Utf8(form_.telephone->text());
+    WindowCoverLookup lookup(Db(), levels_, states_);
+    // What the boxes would not take but the user left as stored goes to the error list instead;
+    // the rest of the cover is judged as always. Stand-ins that pass take their place.
+    for (const check::LogicError& error : CoverOutOfLimitsKept()) {
+        if (error.focus == "c903")
+            lookup.keptRegion = cover.region;
+        else if (error.focus == "c904")
+            lookup.keptLevel = cover.level;
+        else if (error.focus == "c907")
+            lookup.keptState = cover.state;
+        else if (error.focus == "c905")
+            cover.filler = "填表人";
+        else if (error.focus == "c906")
+            cover.telephone = "0000000";
+    }
     std::optional<entry::CoverFailure> failure;
     try {
-        failure = entry::ValidateCover(cover, loadedCode_, adding_,
-                                       WindowCoverLookup(Db(), levels_, states_));
+        failure = entry::ValidateCover(cover, loadedCode_, adding_, lookup);
     } catch (const std::exception& e) {
         failure = entry::CoverFailure{
             "c903", "运行中发生错误：" + Described(e, Db()) + ",请与系统管理员或软件发行者联系。"};
@@ -105,17 +132,25 @@ bool EntryWindow::ValidateCoverPage() {
     return false;
 }
 
-bool EntryWindow::Write(int recordState) {
-    // A two-valued code never goes above 2, on screen as in the table.
-    for (const entry::CatalogueRow* row : catalogue_->DataRows()) {
-        if (row->queryType != entry::kTwoValued) continue;
-        if (auto* box = qobject_cast<EntryNumberBox*>(Field(Text(row->fieldName)))) {
-            if (box->value() > 2) box->setValue(2);
-        }
+void EntryWindow::LimitEditedBoxes() {
+    // On screen as in the table: a yes/no answer pasted as 7 is 2. A box left as stored is not
+    // touched, whatever it holds.
+    for (const auto& [name, control] : form_.fields) {
+        auto* box = qobject_cast<EntryNumberBox*>(control);
+        if (box == nullptr || box->text().isEmpty() || KeptAsStored(box)) continue;
+        const double limited = std::clamp(box->value(), box->minimum(), box->maximum());
+        if (limited != box->value()) box->setValue(limited);
     }
+}
+
+bool EntryWindow::Write(int recordState) {
+    LimitEditedBoxes();
     const entry::FieldSource values =
         [this](const std::string& name) -> std::optional<entry::FieldValue> {
         QWidget* control = Field(Text(name));
+        // The code addresses both rows, so it is always given.
+        if (control == nullptr || (control != form_.code && KeptAsStored(control)))
+            return std::nullopt;
         if (auto* box = qobject_cast<EntryNumberBox*>(control)) return box->value();
         if (auto* text = qobject_cast<QLineEdit*>(control)) return Utf8(text->text());
         return std::nullopt;
@@ -129,6 +164,9 @@ bool EntryWindow::Write(int recordState) {
             Db(), *catalogue_, values, write,
             recordState == 0 ? history::kEntryHold : history::kEntrySave);
         baseline_ = FieldTexts();
+        storedTexts_.clear();
+        for (const auto& [name, text] : baseline_)
+            storedTexts_[QString::fromStdString(name)] = QString::fromStdString(text);
         journal_->Clear();
         return true;
     } catch (const std::exception& e) {
@@ -163,7 +201,7 @@ bool EntryWindow::Save(bool fromCloseQuery) {
     if (RefuseWhileOperationRuns(this)) return false;
     if (verifier_) return verifier_->EndOfRecord();
     if (!ValidateCoverPage()) return false;
-    if (!fromCloseQuery && form_.state->value() <= 2) rules_->CheckAllPages();
+    if (!fromCloseQuery) CheckWholeRecord();
     const double before = CurrentCode(*list_);
     const bool clean = errorList_->HasNoMessages();
     if (!Write(clean ? 1 : 2)) return false;
@@ -198,6 +236,7 @@ bool EntryWindow::Save(bool fromCloseQuery) {
 void EntryWindow::CheckRecord() {
     if (!ValidateCoverPage()) return;
     rules_->CheckAllPages();
+    ListOutOfLimits();
     if (errorList_->HasNoMessages()) {
         ShowMessage(QStringLiteral("没有逻辑错误"), this);
         errorList_->hide();
@@ -230,7 +269,7 @@ bool EntryWindow::CloseQuery() {
     if (hold_->isEnabled() && save_->isEnabled() &&
         askToSave(QStringLiteral("对数据改动后尚未保存，准备保存这些改动吗？"))) {
         if (!ValidateCoverPage()) return false;
-        if (form_.state->value() <= 2) rules_->CheckAllPages();
+        CheckWholeRecord();
         errorList_->hide();
         // A record with logic errors is held, not saved. A failed write keeps the window and
         // the edits: the message has said why.

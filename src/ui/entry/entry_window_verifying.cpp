@@ -77,7 +77,7 @@ bool EntryWindow::IsSurveyBox(const QWidget* widget) const {
 
 std::optional<int> EntryWindow::JudgeForSave() {
     if (!ValidateCoverPage()) return std::nullopt;
-    if (form_.state->value() <= 2) rules_->CheckAllPages();
+    CheckWholeRecord();
     return errorList_->HasNoMessages() ? 1 : 2;
 }
 

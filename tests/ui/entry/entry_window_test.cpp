@@ -383,6 +383,44 @@ class EntryWindowTest : public EntryWindowRig {
         QCOMPARE(list.pos(), chosen);
     }
 
+    // Rule 1 (z002<=z001) broken on 表1 with the list where the user left it, over the top of
+    // its focus box z002 (just below z001): however the list comes up again, by a check on the
+    // page or by a change to the page, it clears both boxes the rule names.
+    void theErrorListKeepsOffTheBoxesItsRuleNames_data() {
+        QTest::addColumn<bool>("byPageChange");
+        QTest::newRow("check on the page") << false;
+        QTest::newRow("change to the page") << true;
+    }
+    void theErrorListKeepsOffTheBoxesItsRuleNames() {
+        QFETCH(bool, byPageChange);
+        KeepOnlyRuleOne();
+        Open(true);
+        FillValidCover();
+        ShowActive();
+        Pages()->setCurrentIndex(1);
+        Box("z001")->setValue(1);
+        Box("z002")->setValue(5);
+        window->CheckRecord();
+        ErrorListWindow& list = window->ErrorList();
+        QVERIFY(list.isVisible());
+        const auto onScreen = [](const QWidget* widget) {
+            return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        };
+        const QRect z001 = onScreen(Box("z001"));
+        const QRect z002 = onScreen(Box("z002"));
+        list.move(z002.left() - 40, z002.top() + 6 - list.frameGeometry().height());
+        QVERIFY(list.frameGeometry().intersects(z002));
+        if (byPageChange) {
+            Pages()->setCurrentIndex(2);
+            Pages()->setCurrentIndex(1);
+        } else {
+            window->CheckRecord();
+        }
+        QVERIFY(list.isVisible());
+        QVERIFY(!list.frameGeometry().intersects(z002));
+        QVERIFY(!list.frameGeometry().intersects(z001));
+    }
+
     void closeQueryYesSavesACleanRecordAndHoldsOneWithErrors_data() {
         QTest::addColumn<int>("z002");
         QTest::addColumn<int>("state");
