@@ -383,9 +383,9 @@ class EntryWindowTest : public EntryWindowRig {
         QCOMPARE(list.pos(), chosen);
     }
 
-    // Rule 1 (z002<=z001) broken on 表1 with the list where the user left it, over the top of
-    // its focus box z002 (just below z001): however the list comes up again, by a check on the
-    // page or by a change to the page, it clears both boxes the rule names.
+    // A rule on 表1 with its focus z001 just above z002, the other box it names, broken with the
+    // list where the user left it, over the bottom of z001: however the list comes up again, by
+    // a check on the page or by a change to the page, it clears both boxes.
     void theErrorListKeepsOffTheBoxesItsRuleNames_data() {
         QTest::addColumn<bool>("byPageChange");
         QTest::newRow("check on the page") << false;
@@ -393,13 +393,16 @@ class EntryWindowTest : public EntryWindowRig {
     }
     void theErrorListKeepsOffTheBoxesItsRuleNames() {
         QFETCH(bool, byPageChange);
-        KeepOnlyRuleOne();
+        Db().exec(
+            "DELETE FROM dt_logic;"
+            "INSERT INTO dt_logic (id, expression, rule, explain, focus, page_id) VALUES "
+            "(1, 'z001 > z002', 'z001<=z002', 'z001[<=]z002', 'z001', 1)");
         Open(true);
         FillValidCover();
         ShowActive();
         Pages()->setCurrentIndex(1);
-        Box("z001")->setValue(1);
-        Box("z002")->setValue(5);
+        Box("z001")->setValue(5);
+        Box("z002")->setValue(1);
         window->CheckRecord();
         ErrorListWindow& list = window->ErrorList();
         QVERIFY(list.isVisible());
@@ -408,8 +411,8 @@ class EntryWindowTest : public EntryWindowRig {
         };
         const QRect z001 = onScreen(Box("z001"));
         const QRect z002 = onScreen(Box("z002"));
-        list.move(z002.left() - 40, z002.top() + 6 - list.frameGeometry().height());
-        QVERIFY(list.frameGeometry().intersects(z002));
+        list.move(z001.left() - 40, z001.bottom() - 5);
+        QVERIFY(list.frameGeometry().intersects(z001));
         if (byPageChange) {
             Pages()->setCurrentIndex(2);
             Pages()->setCurrentIndex(1);
@@ -417,8 +420,8 @@ class EntryWindowTest : public EntryWindowRig {
             window->CheckRecord();
         }
         QVERIFY(list.isVisible());
-        QVERIFY(!list.frameGeometry().intersects(z002));
         QVERIFY(!list.frameGeometry().intersects(z001));
+        QVERIFY(!list.frameGeometry().intersects(z002));
     }
 
     void closeQueryYesSavesACleanRecordAndHoldsOneWithErrors_data() {
