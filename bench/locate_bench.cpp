@@ -167,7 +167,7 @@ void BM_CheckRun(benchmark::State& state) {
         if (state.range(0) > 0) {
             localiser.emplace(locate::ErrorLocaliser(locate::LocateCatalogue::Read(connection.Db()),
                                                      locate::LocateRules::Delivered()),
-                              hints, static_cast<unsigned>(state.range(0)));
+                              hints, locate::kRecordBudget, static_cast<unsigned>(state.range(0)));
         }
         benchmark::DoNotOptimize(
             check::CheckDataset(connection.Db(), check::CheckScope::All(), rules, report, {}, true,

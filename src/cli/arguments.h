@@ -2,14 +2,33 @@
 
 // Reading numbers and number lists from command-line arguments: the whole text must be the
 // number, so "12x" or "" are refused rather than read in part.
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace tallwick::cli {
+
+template <typename Number>
+std::optional<Number> ParseExactly(std::string_view text);
+
+// Takes "--budget MS" out of args: MS a whole number of milliseconds, 1 to 3,600,000. nullopt
+// when it is there but not such a number; `fallback` when it is not there.
+inline std::optional<std::chrono::milliseconds> TakeBudget(std::vector<std::string>& args,
+                                                           std::chrono::milliseconds fallback) {
+    const auto flag = std::find(args.begin(), args.end(), "--budget");
+    if (flag == args.end()) return fallback;
+    if (flag + 1 == args.end()) return std::nullopt;
+    const auto ms = ParseExactly<long long>(*(flag + 1));
+    args.erase(flag, flag + 2);
+    if (!ms || *ms < 1 || *ms > 3'600'000) return std::nullopt;
+    return std::chrono::milliseconds(*ms);
+}
 
 template <typename Number>
 std::optional<Number> ParseExactly(std::string_view text) {

@@ -23,7 +23,8 @@ namespace tallwick::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tallwick-cli check (--all | --range LOW HIGH | --codes C1,C2,...) [--locate]\n";
+    "usage: tallwick-cli check (--all | --range LOW HIGH | --codes C1,C2,...) [--locate "
+    "[--budget MS]]\n";
 
 std::optional<std::vector<double>> ParseCodes(const std::string& list) {
     auto codes = ParseCommaList<double>(list);
@@ -54,8 +55,9 @@ int RunCheck(const CommandContext& context) {
     const auto locateFlag = std::find(args.begin(), args.end(), "--locate");
     const bool locate = locateFlag != args.end();
     if (locate) args.erase(locateFlag);
+    const auto budget = TakeBudget(args, locate::kRecordBudget);
     const auto scope = ParseScope(args);
-    if (!scope) {
+    if (!scope || !budget || (!locate && context.args.size() != args.size())) {
         context.err << kUsage;
         return 2;
     }
@@ -70,7 +72,7 @@ int RunCheck(const CommandContext& context) {
     if (locate) {
         localiser.emplace(locate::ErrorLocaliser(locate::LocateCatalogue::Read(connection.Db()),
                                                  locate::LocateRules::Delivered()),
-                          hints);
+                          hints, *budget);
     }
 
     TerminalProgress bar(context.err, context.progressOnTerminal);

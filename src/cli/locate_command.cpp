@@ -1,11 +1,14 @@
 // tallwick-cli locate CODE
 // For a stored record with logic errors, the answers that a smallest repair changes, one line
-// each: field, current value, a value with which every rule holds; an answer the record's level
-// does not ask for adds why it becomes 0.
+// each: field, current value, a value with which every rule holds, and why where there is more
+// to say (the level does not ask for it, a keying slip explains it). An answer never keyed has
+// empty values and "…未填，请按原表填写". A search cut short by its budget says so on a last
+// line; one that found nothing says what to do instead.
 #include "arguments.h"
 #include "command.h"
 #include "common/number_text.h"
 
+#include "check/field_hints.h"
 #include "common/user_error.h"
 #include "entry/record_io.h"
 #include "locate/error_localiser.h"
@@ -20,16 +23,15 @@
 namespace tallwick::cli {
 namespace {
 
-constexpr const char* kUsage = "usage: tallwick-cli locate CODE\n";
-
-constexpr const char* kNotFound = "没有找到能通过全部逻辑关系检查的修改建议";
+constexpr const char* kUsage = "usage: tallwick-cli locate CODE [--budget MS]\n";
 
 }  // namespace
 
 int RunLocate(const CommandContext& context) {
-    const auto code =
-        context.args.size() == 1 ? ParseExactly<std::int64_t>(context.args[0]) : std::nullopt;
-    if (!code) {
+    std::vector<std::string> args = context.args;
+    const auto budget = TakeBudget(args, locate::kRecordBudget);
+    const auto code = args.size() == 1 ? ParseExactly<std::int64_t>(args[0]) : std::nullopt;
+    if (!code || !budget) {
         context.err << kUsage;
         return 2;
     }
@@ -43,23 +45,36 @@ int RunLocate(const CommandContext& context) {
 
     const locate::ErrorLocaliser localiser(locate::LocateCatalogue::Read(connection.Db()),
                                            locate::LocateRules::Delivered());
-    const locate::Localisation found = localiser.Locate(stored->values);
+    locate::LocateOptions options;
+    options.budget = *budget;
+    const locate::Localisation found = localiser.Locate(stored->values, options);
+    const check::FieldHints hints = check::FieldHints::Load(connection.Db());
     switch (found.outcome) {
         case locate::Localisation::Outcome::NoErrors:
             return 0;
         case locate::Localisation::Outcome::NoRepair:
-            throw UserError(locate::kNoRepairLine);
         case locate::Localisation::Outcome::NotFound:
-            throw UserError(kNotFound);
+        case locate::Localisation::Outcome::TooMany:
+            throw UserError(*locate::SuggestionLine(found, hints));
+        case locate::Localisation::Outcome::Incomplete:
         case locate::Localisation::Outcome::Suggested:
             break;
     }
     for (const locate::RepairChange& change : found.changes) {
-        context.out << locate::LocateFields()[static_cast<std::size_t>(change.field)].name << '\t'
-                    << NumberText(change.current) << '\t' << NumberText(change.repaired);
-        if (change.unasked) context.out << '\t' << locate::kUnaskedNote;
+        context.out << locate::LocateFields()[static_cast<std::size_t>(change.field)].name << '\t';
+        if (!change.missing) {
+            context.out << NumberText(change.current) << '\t' << NumberText(change.repaired);
+        } else {
+            context.out << '\t';
+        }
+        const std::string note = locate::ChangeNote(change, hints);
+        if (!note.empty()) context.out << '\t' << note;
         context.out << '\n';
     }
+    if (found.outcome == locate::Localisation::Outcome::Incomplete) {
+        context.out << "尚未填完\n";
+    }
+    if (!found.smallest) context.out << locate::kNotSmallestNote << '\n';
     return 0;
 }
 

@@ -153,13 +153,15 @@ TEST_F(DataImportTest, AStoredPackageOfAnEarlierVersionStillImports) {
     EXPECT_TRUE(result->imported) << result->message;
     EXPECT_EQ(result->records, 2u);
     EXPECT_EQ(asked, "确认准备导入标记声明为【某某区总工会】的数据么？");
+    // The package says state 1, but its records' parts do not add up to z001: judged on arrival,
+    // they have logic errors.
     EXPECT_EQ(db.execAndGet("SELECT group_concat(c900 || '|' || c901 || '|' || c902 || '|' || c903 "
                             "|| '|' || c904 || '|' || c907 || '|' || RecordState || '|' || z001 "
                             "|| '|' || b018 || '|' || d055, ';') FROM (SELECT * FROM dt_data "
                             "ORDER BY c901)")
                   .getString(),
-              "stamp|100000000001.0|甲工会|110101|10|1|1|7|2.5|3;"
-              "stamp|100000000002.0|O'Brien \"乙\"|110101|10|1|1|12|0.5|4");
+              "stamp|100000000001.0|甲工会|110101|10|1|2|7|2.5|3;"
+              "stamp|100000000002.0|O'Brien \"乙\"|110101|10|1|2|12|0.5|4");
     EXPECT_EQ(db.execAndGet("SELECT group_concat(c901 || '|' || y001 || '|' || y012, ';') FROM "
                             "(SELECT * FROM dt_data1 ORDER BY c901)")
                   .getString(),

@@ -4,11 +4,15 @@
 #include "check/compiled_rules.h"
 #include "locate/delivered_formulas.h"
 #include "locate/locate_fields.h"
+#include "locate/suggestion_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -184,7 +188,10 @@ TEST_F(Localiser, RepairsAMostlyEmptyFormWithTheFewestChangesTheWholeModelFinds)
         const check::RecordValues record = Record(values);
         ASSERT_GT(compiled.FailingRules(record).size(), 3u);
         const Localisation found = localiser.Locate(record);
-        ASSERT_EQ(found.outcome, Localisation::Outcome::Suggested);
+        // What the form lacks is named for keying, not given invented values.
+        ASSERT_EQ(found.outcome, Localisation::Outcome::Incomplete);
+        EXPECT_TRUE(std::all_of(found.changes.begin(), found.changes.end(),
+                                [](const RepairChange& change) { return change.missing; }));
         EXPECT_TRUE(compiled.FailingRules(Repaired(record, found.changes)).empty());
         const std::optional<double> least = localiser.SmallestRepairCost(record);
         ASSERT_TRUE(least.has_value());
@@ -253,6 +260,210 @@ TEST_F(Localiser, SaysSoWhenNoRepairWithinTheLimitsExists) {
         EXPECT_TRUE(none.changes.empty());
         EXPECT_FALSE(artificial.SmallestRepairCost(record).has_value());
     }
+}
+
+// The answers a repair names as never keyed, and those it gives values.
+struct Verdict {
+    Localisation::Outcome outcome;
+    std::vector<std::string> missing;
+    std::vector<Change> valued;
+};
+
+Verdict VerdictOf(const Localisation& found) {
+    Verdict verdict{found.outcome, {}, {}};
+    for (const Change& change : Named(found)) {
+        const auto at =
+            std::find_if(found.changes.begin(), found.changes.end(), [&](const auto& c) {
+                return LocateFields()[static_cast<std::size_t>(c.field)].name == change.field;
+            });
+        if (at->missing) {
+            verdict.missing.push_back(change.field);
+        } else {
+            verdict.valued.push_back(change);
+        }
+    }
+    return verdict;
+}
+
+TEST_F(Localiser, AnAnswerNeverKeyedIsNamedForKeyingNotGivenAValue) {
+    const Values halfKeyedAppendix = {{"d012", 0}, {"d014", 0}, {"d024", 0},
+                                      {"d023", 0}, {"d045", 0}, {"d046", 0}};
+    const struct {
+        const char* form;
+        Values changes;
+        Localisation::Outcome outcome;
+        std::vector<std::string> missing;
+        std::vector<Change> valued;
+    } cases[] = {
+        // A page begun and left: what it lacks is keyed from the paper form.
+        {"a half-keyed page",
+         halfKeyedAppendix,
+         Localisation::Outcome::Incomplete,
+         {"d012", "d014", "d023", "d024", "d045", "d046"},
+         {}},
+        // The total is missing, not its typed parts wrong: they are not erased to suit it.
+        {"a blank total with keyed parts",
+         {{"d012", 0}},
+         Localisation::Outcome::Incomplete,
+         {"d012"},
+         {}},
+        // The typo is undone; the blanks around it are named.
+        {"a typo among blanks",
+         With(halfKeyedAppendix, {{"z004", 200}}),
+         Localisation::Outcome::Suggested,
+         {"d012", "d014", "d023", "d024", "d045", "d046"},
+         {{"z004", 200, 20}}},
+    };
+    const ErrorLocaliser localiser = Delivered();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const Localisation found = localiser.Locate(Record(With(CleanProvince(), c.changes)));
+        const Verdict verdict = VerdictOf(found);
+        EXPECT_EQ(verdict.outcome, c.outcome);
+        EXPECT_EQ(verdict.missing, c.missing);
+        EXPECT_EQ(verdict.valued, c.valued);
+    }
+}
+
+TEST_F(Localiser, ASlipOfTheHandIsUndoneToTheValueOnThePaperForm) {
+    // z003..z006 add up to z001; x003 is at most x001; d014 is a part of the total d012.
+    const Values sums = With(CleanProvince(), {{"z001", 141}, {"z003", 111}});
+    const struct {
+        const char* slip;
+        Values base;
+        Values typed;
+        Change repair;
+        KeyingSlip kind;
+    } cases[] = {
+        {"a zero too many",
+         CleanProvince(),
+         {{"x003", 20}},
+         {"x003", 20, 2},
+         KeyingSlip::ExtraZero},
+        {"a zero too few",
+         CleanProvince(),
+         {{"d014", 1}},
+         {"d014", 1, 10},
+         KeyingSlip::DroppedZero},
+        {"a digit typed twice",
+         CleanProvince(),
+         {{"z003", 110}},
+         {"z003", 110, 10},
+         KeyingSlip::DoubledDigit},
+        {"two digits swapped",
+         sums,
+         {{"z001", 114}},
+         {"z001", 114, 141},
+         KeyingSlip::SwappedDigits},
+        {"a digit dropped", sums, {{"z001", 14}}, {"z001", 14, 141}, KeyingSlip::DroppedDigit},
+    };
+    const ErrorLocaliser localiser = Delivered();
+    const check::CompiledRuleSet compiled{check::FieldHints()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slip);
+        ASSERT_TRUE(compiled.FailingRules(Record(c.base)).empty());
+        const check::RecordValues record = Record(With(c.base, c.typed));
+        const Localisation found = localiser.Locate(record);
+        ASSERT_EQ(found.outcome, Localisation::Outcome::Suggested);
+        EXPECT_EQ(Named(found), std::vector<Change>{c.repair});
+        ASSERT_EQ(found.changes.size(), 1u);
+        EXPECT_EQ(found.changes[0].slip, c.kind);
+        EXPECT_TRUE(found.smallest);
+    }
+}
+
+TEST_F(Localiser, AnAnswerOutsideItsLimitsOrLevelCodeIsNeverClean) {
+    const ErrorLocaliser localiser = Delivered();
+    const struct {
+        const char* what;
+        Values changes;
+        Change repair;
+    } cases[] = {
+        {"a yes/no answer at 39", {{"l001", 39}}, {"l001", 39, 2}},
+        {"a level code outside the level table", {{"c904", 77}}, {"c904", 77, 12}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const check::RecordValues record = Record(With(CleanProvince(), c.changes));
+        EXPECT_FALSE(localiser.Clean(record));
+        const Localisation found = localiser.Locate(record);
+        ASSERT_EQ(found.outcome, Localisation::Outcome::Suggested);
+        EXPECT_EQ(Named(found), std::vector<Change>{c.repair});
+    }
+    EXPECT_TRUE(localiser.Clean(Record(CleanProvince())));
+}
+
+TEST_F(Localiser, ARepairBeyondTheRecordsOwnScaleIsFound) {
+    // Nothing in the record is near 30,000, yet that is what the rules ask for.
+    const Linear z001 = Linear::Field("z001"), z002 = Linear::Field("z002");
+    const ErrorLocaliser artificial(
+        *catalogue_, LocateRules::FromFormulas(
+                         {{1, z001 >= z002 + z002 + z002}, {2, z002 >= Linear::Constant(10000)}}));
+    const Localisation found = artificial.Locate(Record({{"c904", 1}, {"z001", 5}}));
+    ASSERT_EQ(found.outcome, Localisation::Outcome::Suggested);
+    EXPECT_EQ(Named(found), (std::vector<Change>{{"z001", 5, 30000}, {"z002", 0, 10000}}));
+}
+
+TEST_F(Localiser, EveryRecordGetsAnAnswerWithinItsBudget) {
+    std::mt19937 random(11);
+    const auto atLimits = [&](int level) {
+        check::RecordValues record = Record({{"c901", 100000000009}, {"c904", level}});
+        for (int f = 0; f < kLocateFieldCount; ++f) {
+            if (!IsCoverField(f)) SetFieldValue(record, f, catalogue_->Limits(f).upper);
+        }
+        return record;
+    };
+    const auto keyedAtRandom = [&](int level) {
+        check::RecordValues record = Record({{"c901", 100000000009}, {"c904", level}});
+        std::uniform_int_distribution<int> digits(0, 6);
+        for (int f = 0; f < kLocateFieldCount; ++f) {
+            if (IsCoverField(f)) continue;
+            const double value = std::floor(std::pow(10.0, digits(random)) *
+                                            std::uniform_real_distribution<double>(0, 1)(random));
+            SetFieldValue(record, f, std::min(value, catalogue_->Limits(f).upper));
+        }
+        return record;
+    };
+    const ErrorLocaliser localiser = Delivered();
+    const check::FieldHints hints;
+    for (const int level : {1, 2, 3, 10}) {
+        for (const auto& [shape, record] :
+             {std::pair{"every answer at its limit", atLimits(level)},
+              std::pair{"every answer keyed at random", keyedAtRandom(level)}}) {
+            SCOPED_TRACE(std::string(shape) + " at level " + std::to_string(level));
+            LocateOptions options;
+            options.budget = std::chrono::milliseconds(200);
+            const auto start = std::chrono::steady_clock::now();
+            const Localisation found = localiser.Locate(record, options);
+            const auto took = std::chrono::steady_clock::now() - start;
+            // The budget and what a last solve takes to notice it; a loaded machine adds to it.
+            EXPECT_LT(took, std::chrono::milliseconds(1500));
+            EXPECT_NE(found.outcome, Localisation::Outcome::NoErrors);
+            const std::optional<std::string> line = SuggestionLine(found, hints);
+            ASSERT_TRUE(line.has_value());
+            if (found.outcome == Localisation::Outcome::TooMany) {
+                EXPECT_FALSE(found.pages.empty());
+            }
+            if (found.outcome == Localisation::Outcome::Suggested) {
+                EXPECT_TRUE(localiser.Clean(Repaired(record, found.changes)));
+            }
+        }
+    }
+}
+
+TEST_F(Localiser, AStopEndsTheSearchAtOnce) {
+    check::RecordValues record = Record({{"c901", 100000000009}, {"c904", 1}});
+    for (int f = 0; f < kLocateFieldCount; ++f) {
+        if (!IsCoverField(f)) SetFieldValue(record, f, catalogue_->Limits(f).upper);
+    }
+    std::atomic<bool> stopped{true};
+    LocateOptions options;
+    options.budget = std::chrono::minutes(10);
+    options.stopped = &stopped;
+    const auto start = std::chrono::steady_clock::now();
+    const Localisation found = Delivered().Locate(record, options);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(found.outcome, Localisation::Outcome::TooMany);
 }
 
 TEST_F(Localiser, TheSameRecordAlwaysGetsTheSameSuggestion) {

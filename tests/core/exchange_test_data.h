@@ -11,16 +11,20 @@
 
 namespace tallwick::test {
 
-// One record in both tables, with a few values that show whether every column travelled.
+// One record in both tables, with a few values that show whether every column travelled. It
+// passes every rule, as the state 1 it is given says: an import judges the records it brings.
 inline void AddRecord(SQLite::Database& db, double code, const std::string& name, int state = 1) {
     SQLite::Statement data(db,
                            "INSERT INTO dt_data (c900, c901, c902, c903, c904, c907, RecordState, "
-                           "z001, b018, d055) VALUES ('stamp', ?, ?, 110101, 10, 1, ?, 7, 2.5, 3)");
+                           "z001, z003, b017, b018, d055) "
+                           "VALUES ('stamp', ?, ?, 110101, 10, 1, ?, 7, 7, 2, 2.5, 3)");
     data.bind(1, code);
     data.bind(2, name);
     data.bind(3, state);
     data.exec();
-    SQLite::Statement data1(db, "INSERT INTO dt_data1 (c901, y001, y012) VALUES (?, 1.25, 9)");
+    SQLite::Statement data1(db,
+                            "INSERT INTO dt_data1 (c901, y001, y008, y009, y010, y012) "
+                            "VALUES (?, 1.25, 1, 9, 2, 9)");
     data1.bind(1, code);
     data1.exec();
 }

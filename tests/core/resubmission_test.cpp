@@ -28,9 +28,12 @@ class ResubmissionTest : public ::testing::Test {
         BuildPackageTemplate(sender.FilePath(), sender.Folder() / kPackageTemplateName);
         for (int i = 1; i < 5; ++i)
             test::AddRecord(sender.Db(), kFirst + i, "新报" + std::to_string(i));
-        // The corrected record 2 differs in a survey field of each table; 3 in its name only.
-        sender.Db().exec("UPDATE dt_data SET z001 = 70, b018 = NULL WHERE c901 = 100000000002");
-        sender.Db().exec("UPDATE dt_data1 SET y012 = 90 WHERE c901 = 100000000002");
+        // The corrected record 2 differs in survey fields of each table and still passes every
+        // rule; 3 differs in its name only.
+        sender.Db().exec(
+            "UPDATE dt_data SET z001 = 70, z003 = 70, b017 = NULL, b018 = NULL "
+            "WHERE c901 = 100000000002");
+        sender.Db().exec("UPDATE dt_data1 SET y009 = 90, y012 = 90 WHERE c901 = 100000000002");
         sender.Db().exec("UPDATE dt_data SET c902 = '原有2' WHERE c901 = 100000000003");
         package = sender.Folder() / "pkg.dat";
         ExportPackage(sender.Db(), sender.Folder() / kPackageTemplateName, package, "某某区总工会");
@@ -167,8 +170,9 @@ TEST_F(ResubmissionTest, TheConflictViewGetsEachCollisionWithItsDifferingFields)
     EXPECT_EQ(collisions[0].incomingName, "新报1");
     EXPECT_EQ(collisions[0].existingState, 2);
     EXPECT_EQ(collisions[0].incomingState, 1);
-    // c902, RecordState, z001, b018 and y012; the processor stamp is no survey field.
-    EXPECT_EQ(collisions[0].differingFields, 5);
+    // c902, RecordState, z001, z003, b017, b018, y009 and y012; the processor stamp is no
+    // survey field.
+    EXPECT_EQ(collisions[0].differingFields, 8);
     EXPECT_EQ(collisions[1].differingFields, 1);
 
     const auto fields = DescribeDifferences(db, prepared, kFirst + 1);
@@ -176,13 +180,19 @@ TEST_F(ResubmissionTest, TheConflictViewGetsEachCollisionWithItsDifferingFields)
     for (const auto& field : fields)
         shown.push_back(field.field + "|" + field.question + "|" + field.existing + "|" +
                         field.incoming);
+    const auto hint = [&](const std::string& field) {
+        return db.execAndGet("SELECT Hint FROM DT_FieldList WHERE FieldName = '" + field + "'")
+            .getString();
+    };
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "c902|本级工会名称|原有1|新报1", "z001|本级工会专职工会干部|7|70",
+                         "z003|" + hint("z003") + "|7|70", "b017|" + hint("b017") + "|2|",
                          "b018|" +
                              db.execAndGet("SELECT Hint FROM DT_FieldList WHERE FieldName = "
                                            "'b018'")
                                  .getString() +
                              "|2.5|",
+                         "y009|" + hint("y009") + "|9|90",
                          "y012|" +
                              db.execAndGet("SELECT Hint FROM DT_FieldList WHERE FieldName = "
                                            "'y012'")
@@ -242,14 +252,14 @@ TEST_F(ResubmissionTest, IncomingRowsAreJudgedAsTheyWillBeStored) {
     };
     const std::vector<Case> cases = {
         {"a bad value in a kept record", "UPDATE dt_data SET z003 = 'x' WHERE c901 = 100000000003",
-         "", true, "UPDATE dt_data SET z003 = 0 WHERE c901 = 100000000003"},
+         "", true, "UPDATE dt_data SET z003 = 7 WHERE c901 = 100000000003"},
         {"a bad value in the second table",
          "UPDATE dt_data1 SET y012 = 'x' WHERE c901 = 100000000005", "", false,
          "UPDATE dt_data1 SET y012 = 0 WHERE c901 = 100000000005"},
         {"a column declared as text", "UPDATE dt_data SET z003 = '7' WHERE c901 = 100000000004",
          "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
          "'z003 INTEGER', 'z003 TEXT') WHERE name = 'dt_data'; PRAGMA writable_schema = OFF",
-         true, "UPDATE dt_data SET z003 = 0 WHERE c901 = 100000000004"},
+         true, "UPDATE dt_data SET z003 = 7 WHERE c901 = 100000000004"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,10 +281,10 @@ TEST_F(ResubmissionTest, IncomingRowsAreJudgedAsTheyWillBeStored) {
         if (result.imported) {
             EXPECT_EQ(db.execAndGet("SELECT quote(z003) FROM dt_data WHERE c901 = 100000000003")
                           .getString(),
-                      "0");
+                      "7");
             EXPECT_EQ(db.execAndGet("SELECT quote(z003) FROM dt_data WHERE c901 = 100000000004")
                           .getString(),
-                      c.senderSchemaChange.empty() ? "0" : "7");
+                      "7");
             db.exec(
                 "DELETE FROM dt_data WHERE c901 > 100000000003; DELETE FROM dt_data1 WHERE "
                 "c901 > 100000000003");

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace tallwick::check {
 namespace {
@@ -38,6 +39,15 @@ int ColumnOf(const SQLite::Statement& row, const std::string& name) {
 
 AnswerBounds::AnswerBounds(SQLite::Database& db, const SQLite::Statement& row)
     : levels_(Codes(db, "CT_LevelCode")), states_(Codes(db, "CT_state")) {
+    ReadCatalogue(db, &row);
+}
+
+AnswerBounds::AnswerBounds(SQLite::Database& db)
+    : levels_(Codes(db, "CT_LevelCode")), states_(Codes(db, "CT_state")) {
+    ReadCatalogue(db, nullptr);
+}
+
+void AnswerBounds::ReadCatalogue(SQLite::Database& db, const SQLite::Statement* row) {
     SQLite::Statement catalogue(db,
                                 "SELECT FieldName, Hint, QueryType, PageID, id FROM DT_FieldList "
                                 "ORDER BY sequence, id");
@@ -59,9 +69,30 @@ AnswerBounds::AnswerBounds(SQLite::Database& db, const SQLite::Statement& row)
         } else {
             continue;
         }
-        field.column = ColumnOf(row, field.name);
-        if (field.column >= 0) fields_.push_back(std::move(field));
+        if (row != nullptr) {
+            field.column = ColumnOf(*row, field.name);
+            if (field.column < 0) continue;
+        }
+        fields_.push_back(std::move(field));
     }
+}
+
+std::optional<LogicError> AnswerBounds::Field::Judge(bool numeric, double number,
+                                                     const std::string& shown) const {
+    std::string rule;
+    if (codes != nullptr) {
+        const bool listed = numeric && number == std::floor(number) &&
+                            codes->count(static_cast<long long>(number)) > 0;
+        if (listed) return std::nullopt;
+        rule = name + "应为代码表" + codeTable + "中的代码";
+    } else {
+        if (numeric && number >= 0 && number <= high) return std::nullopt;
+        rule = high == 2 ? name + "的取值应为0、1或2"
+                         : name + "的取值应在0～" + NumberText(high) + "之间";
+    }
+    return LogicError{"取值范围：" + rule,
+                      (hint.empty() ? name : hint) + "的值为" + shown + "，超出了规定的取值范围",
+                      page, name};
 }
 
 namespace {
@@ -79,25 +110,26 @@ std::vector<LogicError> AnswerBounds::Check(const RowSnapshot& row) const {
     for (const Field& field : fields_) {
         const RowSnapshot::Cell& cell = row.At(field.column);
         if (cell.type == SQLITE_NULL) continue;
-        const double number = cell.real;
         const bool numeric = cell.type == SQLITE_INTEGER || cell.type == SQLITE_FLOAT;
-        std::string rule;
-        if (field.codes != nullptr) {
-            const bool listed = numeric && number == std::floor(number) &&
-                                field.codes->count(static_cast<long long>(number)) > 0;
-            if (listed) continue;
-            rule = field.name + "应为代码表" + field.codeTable + "中的代码";
-        } else {
-            if (numeric && number >= 0 && number <= field.high) continue;
-            rule = field.high == 2 ? field.name + "的取值应为0、1或2"
-                                   : field.name + "的取值应在0～" + NumberText(field.high) + "之间";
+        const auto shown = [&] {
+            return numeric ? NumberText(cell.real)
+                           : "“" + ColumnText(row.Row(), field.column) + "”";
+        };
+        // The message is made only for the rare value outside its limits.
+        if (!field.Judge(numeric, cell.real, {})) continue;
+        errors.push_back(*field.Judge(numeric, cell.real, shown()));
+    }
+    return errors;
+}
+
+std::vector<LogicError> AnswerBounds::Check(const ValueOf& value) const {
+    std::vector<LogicError> errors;
+    for (const Field& field : fields_) {
+        const std::optional<double> number = value(field.name);
+        if (!number) continue;
+        if (auto error = field.Judge(true, *number, NumberText(*number))) {
+            errors.push_back(std::move(*error));
         }
-        const std::string shown =
-            numeric ? NumberText(number) : "“" + ColumnText(row.Row(), field.column) + "”";
-        errors.push_back({"取值范围：" + rule,
-                          (field.hint.empty() ? field.name : field.hint) + "的值为" + shown +
-                              "，超出了规定的取值范围",
-                          field.page, field.name});
     }
     return errors;
 }

@@ -6,8 +6,11 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tallwick::check {
@@ -21,11 +24,20 @@ class AnswerBounds {
     // From the catalogue and the code lists; `row` is the record set of the run, whose columns
     // are found once by name.
     AnswerBounds(SQLite::Database& db, const SQLite::Statement& row);
+    // The same limits for answers looked up by field name, as the entry window holds them.
+    explicit AnswerBounds(SQLite::Database& db);
 
     // The answers of the row outside their limits, in catalogue order.
     std::vector<LogicError> Check(const RowSnapshot& row) const;
 
+    // The value of a field by its name; nullopt when it is empty (or there is no such field).
+    using ValueOf = std::function<std::optional<double>(std::string_view name)>;
+    // The answers outside their limits, in catalogue order, each value asked by name.
+    std::vector<LogicError> Check(const ValueOf& value) const;
+
   private:
+    void ReadCatalogue(SQLite::Database& db, const SQLite::Statement* row);
+
     struct Field {
         int column = 0;
         std::string name;
@@ -34,6 +46,10 @@ class AnswerBounds {
         double high = 0;
         const std::set<long long>* codes = nullptr;  // a code list instead of a range
         std::string codeTable;
+
+        // The error for a value outside the limits; `shown` is the value as the message gives it.
+        std::optional<LogicError> Judge(bool numeric, double number,
+                                        const std::string& shown) const;
     };
     std::vector<Field> fields_;
     std::set<long long> levels_;

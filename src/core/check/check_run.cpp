@@ -2,6 +2,7 @@
 
 #include "check/answer_bounds.h"
 #include "check/compiled_rules.h"
+#include "check/record_verdict.h"
 #include "check/row_snapshot.h"
 #include "store/raw_statement.h"
 
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -22,9 +24,14 @@ namespace {
 constexpr std::uint64_t kCommitEvery = 2000;
 
 // The records with errors whose notes are still being made, written in the order checked.
+// While it waits for a note it keeps asking the front end, so that a stop is heard at once.
 class PendingUnits {
   public:
-    explicit PendingUnits(CheckReport& report) : report_(report) {}
+    PendingUnits(CheckReport& report, std::function<bool()> stopAsked)
+        : report_(report), askFrontEnd_(std::move(stopAsked)) {}
+
+    // The front end asked to stop while a note was awaited.
+    bool StopAsked() const { return stopAsked_; }
 
     void Add(double code, std::string name, std::vector<LogicError> errors, UnitNote note) {
         units_.push_back({code, std::move(name), std::move(errors), std::move(note)});
@@ -53,18 +60,29 @@ class PendingUnits {
         return unit.note.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
 
+    // Waits for the unit's note in short turns, asking between them; false once a stop is asked.
+    bool Await(const Unit& unit) {
+        while (!stopAsked_ &&
+               unit.note.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            if (askFrontEnd_ && askFrontEnd_()) stopAsked_ = true;
+        }
+        return !stopAsked_;
+    }
+
     void WriteFront(bool waitForNote) {
         const Unit unit = std::move(units_.front());
         units_.pop_front();
         report_.BeginUnit(unit.code, unit.name);
         for (const LogicError& error : unit.errors) report_.WriteString(error);
-        if (unit.note.valid() && (waitForNote || Ready(unit))) {
+        if (unit.note.valid() && (Ready(unit) || (waitForNote && Await(unit)))) {
             if (const std::optional<std::string> line = unit.note.get()) report_.WriteNote(*line);
         }
         report_.EndUnit();
     }
 
     CheckReport& report_;
+    std::function<bool()> askFrontEnd_;
+    bool stopAsked_ = false;
     std::deque<Unit> units_;
 };
 
@@ -129,7 +147,8 @@ CheckRunResult CheckDataset(SQLite::Database& db, const CheckScope& scope,
     SQLite::Statement setState(db, "UPDATE dt_data SET RecordState = ? WHERE c901 = ?");
     auto batch = std::make_unique<SQLite::Transaction>(db);
     std::uint64_t inBatch = 0;
-    PendingUnits pending(report);
+    PendingUnits pending(
+        report, [&] { return Ask(progress, result.recordsChecked, total) == RunControl::Stop; });
     // Every state the run changed, with the one before: a failed run puts them back.
     std::vector<std::pair<double, int>> changed;
 
@@ -140,23 +159,15 @@ CheckRunResult CheckDataset(SQLite::Database& db, const CheckScope& scope,
             bool clean = true;
             if (notes) {
                 std::vector<LogicError> errors;
-                clean = rules.CheckRecord(
-                    values, [&](const LogicError& error) { errors.push_back(error); });
-                for (LogicError& error : limits.Check(row)) {
-                    errors.push_back(std::move(error));
-                    clean = false;
-                }
+                clean = JudgeRecord(rules, limits, row, values,
+                                    [&](const LogicError& error) { errors.push_back(error); });
                 if (!clean) {
                     pending.Add(values.c901, name(), std::move(errors), notes(values));
                 }
             } else {
                 report.BeginUnit(values.c901, name());
-                clean = rules.CheckRecord(
-                    values, [&](const LogicError& error) { report.WriteString(error); });
-                for (const LogicError& error : limits.Check(row)) {
-                    report.WriteString(error);
-                    clean = false;
-                }
+                clean = JudgeRecord(rules, limits, row, values,
+                                    [&](const LogicError& error) { report.WriteString(error); });
                 report.EndUnit();
             }
             if (!clean) ++result.unitsWithErrors;
@@ -176,7 +187,8 @@ CheckRunResult CheckDataset(SQLite::Database& db, const CheckScope& scope,
                 batch = std::make_unique<SQLite::Transaction>(db);
                 inBatch = 0;
             }
-            if (Ask(progress, result.recordsChecked, total) == RunControl::Stop) {
+            if (pending.StopAsked() ||
+                Ask(progress, result.recordsChecked, total) == RunControl::Stop) {
                 batch->commit();
                 pending.WriteAll(false);
                 result.stopped = true;
@@ -189,6 +201,11 @@ CheckRunResult CheckDataset(SQLite::Database& db, const CheckScope& scope,
         batch.reset();
         pending.WriteAll(true);
         result.errorItems = report.ErrorItemCount();
+        if (pending.StopAsked()) {
+            result.stopped = true;
+            report.EndInterrupted();
+            return result;
+        }
         result.totalsWritten = report.Finish(result.unitsWithErrors);
     } catch (...) {
         // A run that failed (its result file could not be written, the disk is full) has no

@@ -1,5 +1,6 @@
 #include "exchange/import_checks.h"
 
+#include "check/record_verdict.h"
 #include "common/failure_text.h"
 #include "exchange/attached_file.h"
 #include "exchange/conflict_report.h"
@@ -138,6 +139,8 @@ ImportResult AnalyseConflicts(SQLite::Database& working, const std::string& sour
         working.exec("DELETE FROM dt_data_dt_data1");
         CopyRows(working, {source, "dt_data1"}, {"main", "dt_data_dt_data1"});
         working.exec("DELETE FROM dt_data_dt_data1 WHERE c901 NOT IN (SELECT c901 FROM dt_data1)");
+        // The conflict view shows the incoming records' states as judged here, not as sent.
+        check::JudgeStoredStates(working, "", {"dt_data_dt_data", "dt_data_dt_data1"});
         transaction->commit();
     } catch (const SQLite::Exception& error) {
         // A full disk is no sign of duplicates.

@@ -1,5 +1,6 @@
 // The transfer of an import, with or without decisions about colliding codes: safety copy,
 // one transaction over both record tables, the judgement of a failure, and the history row.
+#include "check/record_verdict.h"
 #include "common/failure_text.h"
 #include "common/user_error.h"
 #include "exchange/attached_file.h"
@@ -110,6 +111,8 @@ ImportResult Transfer(SQLite::Database& working, const PreparedImport& prepared,
             }
         }
         guards.Restore();
+        // A state carried in the file is the sender's word: the records are judged here.
+        check::JudgeStoredStates(working, "d.rowid > " + std::to_string(lastData));
         Report(progress, 2, 2);
         if (auto unpaired = UnpairedRecord(working, lastData, lastData1)) {
             result.message = *unpaired;

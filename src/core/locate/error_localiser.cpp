@@ -15,11 +15,17 @@ namespace {
 
 // How many repairs of the least cost are weighed against each other for the one nearest the
 // record; beyond that the first ones found stand for the rest.
-constexpr std::size_t kTiesWeighed = 12;
+constexpr std::size_t kTiesWeighed = 64;
 // A guard against a rule set no survey has: every delivered record ends within a few dozen.
 constexpr int kRoundsAtMost = 5000;
 // Room above the values the rules see, for strict comparisons in a row and sums of parts.
 constexpr double kBoundHeadroom = 1000;
+// How far filling an empty answer takes the record, whatever the value: the box says nothing
+// the value could be near to. More than undoing a gross typo (about 1), so that of two repairs
+// with as many changes a typo among blanks is undone rather than a blank filled to suit it.
+constexpr double kBlankDistance = 1.5;
+// Values a slip explains that are each tried with the rest of the repair solved again.
+constexpr std::size_t kSlipsSolved = 6;
 
 int LevelOf(const check::RecordValues& record) {
     const check::WideInt level = record.c904;
@@ -111,8 +117,12 @@ check::RecordValues Repaired(check::RecordValues record, const std::vector<Repai
 // answers outside the set that those rules name become a new conflict.
 class ErrorLocaliser::Search {
   public:
-    Search(const ErrorLocaliser& localiser, const check::RecordValues& record)
-        : localiser_(localiser), record_(record), level_(LevelOf(record)) {
+    Search(const ErrorLocaliser& localiser, const check::RecordValues& record,
+           const LocateOptions& options)
+        : localiser_(localiser),
+          record_(record),
+          level_(LevelOf(record)),
+          budget_(options.budget, options.stopped) {
         const LocateCatalogue& catalogue = localiser.catalogue_;
         fields_.resize(kLocateFieldCount);
         weights_.assign(kLocateFieldCount, 0);
@@ -134,7 +144,6 @@ class ErrorLocaliser::Search {
     }
 
     Localisation Run() {
-        Localisation result;
         HittingSets sets(weights_, forced_);
         const FieldValues base = [&](int field) { return Fixed(field); };
         for (std::size_t r = 0; r < localiser_.rules_.formulas.size(); ++r) {
@@ -149,7 +158,7 @@ class ErrorLocaliser::Search {
                 if (answered_.test(static_cast<std::size_t>(field))) conflict.push_back(field);
             }
             // Broken whatever the answers: a proof that no repair exists.
-            if (conflict.empty()) return NoRepair();
+            if (conflict.empty()) return Ended(Localisation::Outcome::NoRepair);
             sets.AddConflict(conflict);
         }
 
@@ -159,31 +168,53 @@ class ErrorLocaliser::Search {
         bool learned = true;
         bool weighed = false;  // a round has weighed the other sets of the best one's cost
         for (int round = 0; round < kRoundsAtMost && (!best || learned || !weighed); ++round) {
+            if (budget_.Spent()) break;
             weighed = best.has_value();
-            const std::vector<FieldSet> cheapest = sets.Cheapest(best ? kTiesWeighed : 1);
+            bool complete = true;
+            const std::vector<FieldSet> cheapest =
+                sets.Cheapest(best ? kTiesWeighed : 1, &budget_, &complete);
             if (cheapest.empty()) {
-                if (best) break;
-                return sets.HasEmptyConflict() ? NoRepair() : NotFound();
+                if (best || !complete) break;
+                return Ended(sets.HasEmptyConflict() ? Localisation::Outcome::NoRepair
+                                                     : Localisation::Outcome::NotFound);
             }
             learned = false;
             for (const FieldSet& set : cheapest) {
+                if (budget_.Spent()) break;
                 if (!tried.insert(set.to_string()).second) continue;
-                const Outcome outcome = Try(set);
+                Outcome outcome = Try(set);
                 if (outcome.attempt) {
-                    if (!best || outcome.attempt->distance < best->distance) best = outcome.attempt;
+                    outcome.attempt->smallest = complete;
+                    if (!best || Better(*outcome.attempt, *best)) best = outcome.attempt;
                     continue;
                 }
                 if (outcome.contradiction && outcome.contradiction->answers.empty()) {
-                    return Proven(set, outcome.contradiction->rules) ? NoRepair() : NotFound();
+                    if (Proven(set, outcome.contradiction->rules)) {
+                        return Ended(Localisation::Outcome::NoRepair);
+                    }
+                    if (budget_.Spent()) break;
+                    return Ended(Localisation::Outcome::NotFound);
                 }
                 sets.AddConflict(outcome.contradiction ? outcome.contradiction->answers
                                                        : Outside(set));
                 learned = true;
             }
         }
-        if (!best) return NotFound();
-        result.outcome = Localisation::Outcome::Suggested;
+        if (!best) {
+            if (budget_.Spent()) return TooMany();
+            return Ended(Localisation::Outcome::NotFound);
+        }
+        // Out of time before the other sets of the least cost were weighed, the repair found is
+        // still a smallest one; out of time before the least cost was known, it may not be.
+        Localisation result;
+        ExplainSlips(*best);
+        result.smallest = best->smallest;
         result.changes = std::move(best->changes);
+        const bool onlyBlanks =
+            std::all_of(result.changes.begin(), result.changes.end(),
+                        [](const RepairChange& change) { return change.missing; });
+        result.outcome =
+            onlyBlanks ? Localisation::Outcome::Incomplete : Localisation::Outcome::Suggested;
         return result;
     }
 
@@ -191,7 +222,21 @@ class ErrorLocaliser::Search {
     struct Attempt {
         std::vector<RepairChange> changes;  // in questionnaire order
         double distance = 0;
+        double cost = 0;
+        int erased = 0;  // typed answers the repair sets to 0
+        bool smallest = true;
+        FieldSet set;
     };
+
+    // A cheaper repair first (one cut short by the budget may cost more); then the one that
+    // erases fewer typed answers (a blank total is filled rather than its typed part erased);
+    // then the nearer one.
+    static bool Better(const Attempt& a, const Attempt& b) {
+        if (a.cost < b.cost - 1e-9) return true;
+        if (a.cost > b.cost + 1e-9) return false;
+        if (a.erased != b.erased) return a.erased < b.erased;
+        return a.distance < b.distance;
+    }
     struct Contradiction {
         std::vector<int> rules;    // a smallest set of rules that cannot hold together
         std::vector<int> answers;  // those rules' answers outside the set: a repair changes one
@@ -222,13 +267,22 @@ class ErrorLocaliser::Search {
         return {rules.begin(), rules.end()};
     }
 
+    // How far the free answers of a model may go.
+    enum class Reach {
+        Near,         // about what the rules' fixed sides weigh: small models, quick and exact
+        WholeLimits,  // the answers' limits: what a proof that nothing helps must cover
+    };
+
     // The model's fields: the set free, each bounded by what its rules' fixed side weighs, never
     // by its own value (a gross typo would stretch every big-M of the model); the rest fixed.
-    std::vector<FieldState> ModelFields(const FieldSet& set, const std::vector<int>& rules) const {
+    std::vector<FieldState> ModelFields(const FieldSet& set, const std::vector<int>& rules,
+                                        Reach reach) const {
         std::vector<FieldState> fields = fields_;
         for (std::size_t f = set._Find_first(); f < set.size(); f = set._Find_next(f)) {
             fields[f].free = true;
+            fields[f].bound = localiser_.catalogue_.Limits(static_cast<int>(f)).upper;
         }
+        if (reach == Reach::WholeLimits) return fields;
         Components components(kLocateFieldCount);
         std::vector<double> magnitude(kLocateFieldCount, 0);
         for (const int r : rules) {
@@ -255,43 +309,62 @@ class ErrorLocaliser::Search {
         }
         for (std::size_t f = set._Find_first(); f < set.size(); f = set._Find_next(f)) {
             const auto root = static_cast<std::size_t>(components.Find(static_cast<int>(f)));
-            const double reach = 2 * total[root] + kBoundHeadroom * (members[root] + 1);
+            const double near = 2 * total[root] + kBoundHeadroom * (members[root] + 1);
             fields[f].bound =
-                std::min(localiser_.catalogue_.Limits(static_cast<int>(f)).upper, reach);
+                std::min(localiser_.catalogue_.Limits(static_cast<int>(f)).upper, near);
         }
         return fields;
     }
 
     RepairResult Solve(const FieldSet& set, const std::vector<int>& rules, RepairGoal goal,
-                       bool presolve = true) const {
-        const std::vector<FieldState> fields = ModelFields(set, rules);
+                       Reach reach, bool presolve = true) const {
+        const std::vector<FieldState> fields = ModelFields(set, rules, reach);
         std::vector<const Formula*> formulas;
         for (const int r : rules) {
             formulas.push_back(&localiser_.rules_.formulas[static_cast<std::size_t>(r)].holds);
         }
-        return SolveRepair(fields, formulas, goal, presolve);
+        return SolveRepair(fields, formulas, goal, presolve, &budget_);
     }
 
     Outcome Try(const FieldSet& set) const {
         Outcome outcome;
         const std::vector<int> rules = RulesOf(set);
-        const RepairResult solved = Solve(set, rules, RepairGoal::Closest);
+        RepairResult solved = Solve(set, rules, RepairGoal::Closest, Reach::Near);
         if (solved.status == RepairResult::Status::Infeasible) {
-            outcome.contradiction = Contradict(set, rules);
-            return outcome;
+            // The bounds near the record's values are a convenience of the model, not a limit
+            // of the answers: only the answers' whole limits make a contradiction.
+            solved = Solve(set, rules, RepairGoal::Closest, Reach::WholeLimits);
+            if (solved.status == RepairResult::Status::Infeasible) {
+                outcome.contradiction = Contradict(set, rules);
+                return outcome;
+            }
         }
         if (solved.status != RepairResult::Status::Repaired) return outcome;
+        std::optional<Attempt> attempt = AttemptOf(set, solved.values);
+        if (attempt) outcome.attempt = std::move(attempt);
+        return outcome;
+    }
+
+    // The repair that gives the set's answers `values`, when the judge passes it.
+    std::optional<Attempt> AttemptOf(const FieldSet& set,
+                                     const std::vector<std::pair<int, double>>& values) const {
         Attempt attempt;
+        attempt.set = set;
         attempt.changes = cleared_;
         FieldSet valued;
         const auto change = [&](int field, double value) {
-            valued.set(static_cast<std::size_t>(field));
+            const auto f = static_cast<std::size_t>(field);
+            valued.set(f);
             const double current = FieldValue(record_, field);
             if (value == current) return;
-            attempt.changes.push_back({field, current, value});
-            attempt.distance += RelativeDistance(current, value);
+            RepairChange made{field, current, value};
+            made.missing = current == 0 && !forced_.test(f);
+            attempt.changes.push_back(made);
+            attempt.distance += made.missing ? kBlankDistance : RelativeDistance(current, value);
+            if (value == 0) ++attempt.erased;
+            attempt.cost += weights_[f];
         };
-        for (const auto& [field, value] : solved.values) change(field, value);
+        for (const auto& [field, value] : values) change(field, value);
         // A forced answer that no rule names still has to come within its limits.
         const FieldSet unnamed = forced_ & ~valued;
         for (std::size_t f = unnamed._Find_first(); f < unnamed.size(); f = unnamed._Find_next(f)) {
@@ -299,8 +372,87 @@ class ErrorLocaliser::Search {
         }
         std::sort(attempt.changes.begin(), attempt.changes.end(),
                   [](const RepairChange& a, const RepairChange& b) { return a.field < b.field; });
-        if (Judged(attempt.changes)) outcome.attempt = std::move(attempt);
-        return outcome;
+        if (!Judged(attempt.changes)) return std::nullopt;
+        return attempt;
+    }
+
+    // The values of the boxes beside the field on its page: a value typed one box off.
+    std::vector<double> Neighbours(int field) const {
+        std::vector<double> values;
+        for (const int other : {field - 1, field + 1}) {
+            if (other < 0 || other >= kLocateFieldCount || IsCoverField(other) ||
+                EntryPageOf(other) != EntryPageOf(field) ||
+                !answered_.test(static_cast<std::size_t>(other))) {
+                continue;
+            }
+            values.push_back(FieldValue(record_, other));
+        }
+        return values;
+    }
+
+    // Each typed answer the repair changes takes, where one lets every rule hold, the value a
+    // keying slip explains instead of the nearest: 2 for a typed 20, not the rule's bound 8.
+    void ExplainSlips(Attempt& best) const {
+        for (std::size_t i = 0; i < best.changes.size(); ++i) {
+            if (budget_.Spent()) return;
+            const RepairChange change = best.changes[i];
+            if (change.unasked || change.missing) continue;
+            const AnswerLimits& limits = localiser_.catalogue_.Limits(change.field);
+            std::size_t solved = 0;
+            for (const SlipValue& slip : SlipValues(change.current, Neighbours(change.field))) {
+                if (budget_.Spent()) return;
+                if (!limits.Admits(slip.value)) continue;
+                if (slip.value == change.repaired) {
+                    best.changes[i].slip = slip.slip;
+                    break;
+                }
+                // The slip's value with the rest of the repair as it is.
+                std::vector<RepairChange> trial = best.changes;
+                trial[i].repaired = slip.value;
+                if (Judged(trial)) {
+                    trial[i].slip = slip.slip;
+                    best.changes = std::move(trial);
+                    break;
+                }
+                // Or with the rest of the repair's answers given values anew around it.
+                if (best.set.count() < 2 || slip.slip == KeyingSlip::DroppedDigit ||
+                    ++solved > kSlipsSolved) {
+                    continue;
+                }
+                if (std::optional<Attempt> around = AroundSlip(best, change.field, slip)) {
+                    best.changes = std::move(around->changes);
+                    break;
+                }
+            }
+        }
+    }
+
+    // The set's other answers solved with `field` held at the slip's value.
+    std::optional<Attempt> AroundSlip(const Attempt& best, int field, const SlipValue& slip) const {
+        FieldSet others = best.set;
+        others.reset(static_cast<std::size_t>(field));
+        Search held(*this);
+        held.fields_[static_cast<std::size_t>(field)].value = slip.value;
+        const RepairResult solved =
+            held.Solve(others, held.RulesOf(best.set), RepairGoal::Closest, Reach::Near);
+        if (solved.status != RepairResult::Status::Repaired) return std::nullopt;
+        std::vector<std::pair<int, double>> values = solved.values;
+        values.emplace_back(field, slip.value);
+        std::optional<Attempt> attempt = AttemptOf(best.set, values);
+        if (!attempt) return std::nullopt;
+        for (RepairChange& change : attempt->changes) {
+            if (change.field == field) change.slip = slip.slip;
+        }
+        // Changes of earlier answers keep the slips they were given.
+        for (RepairChange& change : attempt->changes) {
+            for (const RepairChange& before : best.changes) {
+                if (before.field == change.field && before.repaired == change.repaired &&
+                    change.field != field) {
+                    change.slip = before.slip;
+                }
+            }
+        }
+        return attempt;
     }
 
     bool Judged(const std::vector<RepairChange>& changes) const {
@@ -345,7 +497,7 @@ class ErrorLocaliser::Search {
                 for (const int r : rules) {
                     if (components.Find(r) == root) part.push_back(r);
                 }
-                if (Solve(set, part, RepairGoal::AnyValues).status ==
+                if (Solve(set, part, RepairGoal::AnyValues, Reach::WholeLimits).status ==
                     RepairResult::Status::Infeasible) {
                     rules = std::move(part);
                     break;
@@ -355,13 +507,14 @@ class ErrorLocaliser::Search {
         // Leave out runs of rules, from the last rules back and halving their length down to
         // single rules: most rules of a large part have nothing to do with the contradiction.
         // Every rule the last pass keeps is needed: without it, the rules left could all hold.
+        // Out of time, the rules kept so far still contradict each other: a weaker conflict.
         for (std::size_t run = std::max<std::size_t>(1, rules.size() / 2); run > 0; run /= 2) {
-            for (std::size_t end = rules.size(); end > 0;) {
+            for (std::size_t end = rules.size(); end > 0 && !budget_.Spent();) {
                 const std::size_t begin = end > run ? end - run : 0;
                 std::vector<int> without = rules;
                 without.erase(without.begin() + static_cast<std::ptrdiff_t>(begin),
                               without.begin() + static_cast<std::ptrdiff_t>(end));
-                if (Solve(set, without, RepairGoal::AnyValues).status ==
+                if (Solve(set, without, RepairGoal::AnyValues, Reach::WholeLimits).status ==
                     RepairResult::Status::Infeasible) {
                     rules = std::move(without);
                 }
@@ -390,24 +543,39 @@ class ErrorLocaliser::Search {
 
     // A contradiction among rules whose every answer is free, confirmed by a second solve.
     bool Proven(const FieldSet& set, const std::vector<int>& rules) const {
-        return Solve(set, rules, RepairGoal::AnyValues, false).status ==
+        return Solve(set, rules, RepairGoal::AnyValues, Reach::WholeLimits, false).status ==
                RepairResult::Status::Infeasible;
     }
 
-    Localisation NoRepair() const {
+    static Localisation Ended(Localisation::Outcome outcome) {
         Localisation result;
-        result.outcome = Localisation::Outcome::NoRepair;
+        result.outcome = outcome;
         return result;
     }
-    Localisation NotFound() const {
-        Localisation result;
-        result.outcome = Localisation::Outcome::NotFound;
+
+    // Out of time without a repair: the pages to go through against the paper form, those of the
+    // answers that broken rules name and of the answers outside their limits.
+    Localisation TooMany() const {
+        Localisation result = Ended(Localisation::Outcome::TooMany);
+        std::set<int> pages;
+        const FieldValues read = [&](int field) { return Fixed(field); };
+        for (std::size_t r = 0; r < localiser_.rules_.formulas.size(); ++r) {
+            if (Evaluate(localiser_.rules_.formulas[r].holds, read)) continue;
+            for (const int field : localiser_.ruleFields_[r]) {
+                if (!IsCoverField(field)) pages.insert(EntryPageOf(field));
+            }
+        }
+        for (std::size_t f = forced_._Find_first(); f < forced_.size(); f = forced_._Find_next(f)) {
+            pages.insert(EntryPageOf(static_cast<int>(f)));
+        }
+        result.pages.assign(pages.begin(), pages.end());
         return result;
     }
 
     const ErrorLocaliser& localiser_;
     const check::RecordValues& record_;
     const int level_;
+    const LocateBudget budget_;
     std::vector<FieldState> fields_;  // the record as the repair starts from it
     std::vector<double> weights_;
     FieldSet answered_;
@@ -415,9 +583,30 @@ class ErrorLocaliser::Search {
     std::vector<RepairChange> cleared_;
 };
 
-Localisation ErrorLocaliser::Locate(const check::RecordValues& record) const {
-    if (rules_.allHold(record)) return {};
-    return Search(*this, record).Run();
+bool ErrorLocaliser::Clean(const check::RecordValues& record) const {
+    if (!catalogue_.LevelListed(static_cast<double>(record.c904))) return false;
+    const int level = LevelOf(record);
+    for (int f = 0; f < kLocateFieldCount; ++f) {
+        if (catalogue_.Answered(f, level) && !catalogue_.Limits(f).Admits(FieldValue(record, f))) {
+            return false;
+        }
+    }
+    return rules_.allHold(record);
+}
+
+Localisation ErrorLocaliser::Locate(const check::RecordValues& record,
+                                    const LocateOptions& options) const {
+    if (Clean(record)) return {};
+    // The level decides which answers are asked and which rules apply: a code outside the level
+    // table comes first, and the answers are judged once it is right.
+    const auto level = static_cast<double>(record.c904);
+    if (!catalogue_.LevelListed(level)) {
+        Localisation result;
+        result.outcome = Localisation::Outcome::Suggested;
+        result.changes.push_back({LocateFieldIndex("c904"), level, catalogue_.NearestLevel(level)});
+        return result;
+    }
+    return Search(*this, record, options).Run();
 }
 
 std::optional<double> ErrorLocaliser::SmallestRepairCost(const check::RecordValues& record) const {

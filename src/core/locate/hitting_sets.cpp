@@ -33,14 +33,28 @@ double HittingSets::Cost(const FieldSet& set) const {
 // turn, excluding the ones tried before so that no set comes twice. The bound adds the lightest
 // open field of each unmet conflict that shares no field with the ones already counted.
 struct HittingSets::Search {
-    Search(const HittingSets& of, std::size_t most, bool collect)
-        : sets(of), limit(most), enumerate(collect) {}
+    Search(const HittingSets& of, std::size_t most, bool collect, const LocateBudget* time)
+        : sets(of), limit(most), enumerate(collect), budget(time) {}
 
     const HittingSets& sets;
     std::size_t limit;
     bool enumerate;  // false: find the least cost; true: collect sets of exactly `best`
+    const LocateBudget* budget;
     double best = std::numeric_limits<double>::infinity();
+    double floor = 0;  // no set costs less: one of this cost ends the search
+    bool done = false;
+    bool cut = false;  // the budget ran out before the search ended
+    std::size_t nodes = 0;
     std::vector<FieldSet> found;
+
+    bool Stopped() {
+        if (done) return true;
+        // The clock is read every few hundred nodes: a node costs about a microsecond.
+        if (budget != nullptr && ++nodes % 256 == 0 && budget->Spent()) {
+            cut = done = true;
+        }
+        return done;
+    }
 
     double Lightest(const FieldSet& open) const {
         double lightest = std::numeric_limits<double>::infinity();
@@ -51,6 +65,7 @@ struct HittingSets::Search {
     }
 
     void Run(const FieldSet& chosen, FieldSet excluded, double cost) {
+        if (Stopped()) return;
         if (enumerate && found.size() >= limit) return;
         std::vector<FieldSet> unmet;
         const FieldSet* narrowest = nullptr;
@@ -70,6 +85,7 @@ struct HittingSets::Search {
                 if (cost < best - kTie) {
                     best = cost;
                     found.assign(1, chosen);
+                    if (best <= floor + kTie) done = true;
                 }
             } else if (cost <= best + kTie) {
                 found.push_back(chosen);
@@ -95,14 +111,21 @@ struct HittingSets::Search {
     }
 };
 
-std::vector<FieldSet> HittingSets::Cheapest(std::size_t limit) const {
+std::vector<FieldSet> HittingSets::Cheapest(std::size_t limit, const LocateBudget* budget,
+                                            bool* complete) {
+    if (complete != nullptr) *complete = true;
     if (emptyConflict_ || limit == 0) return {};
-    Search least(*this, 1, false);
+    Search least(*this, 1, false, budget);
+    least.floor = floor_;
     least.Run(mandatory_, FieldSet{}, Cost(mandatory_));
+    if (least.cut && complete != nullptr) *complete = false;
+    if (!least.cut && !least.found.empty()) floor_ = least.best;
     if (least.found.empty() || limit == 1) return least.found;
-    Search ties(*this, limit, true);
+    Search ties(*this, limit, true, budget);
     ties.best = least.best;
     ties.Run(mandatory_, FieldSet{}, Cost(mandatory_));
+    // Cut short, the ties found so far still cost the least; the first set is among them.
+    if (ties.found.empty()) return least.found;
     return ties.found;
 }
 

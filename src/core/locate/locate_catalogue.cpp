@@ -3,6 +3,9 @@
 #include "entry/level_rule.h"
 #include "entry/record_io.h"
 
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -25,13 +28,17 @@ constexpr std::array<std::pair<std::string_view, double>, 0> kChangeWeights{};
 
 bool AnswerLimits::Admits(double value) const {
     if (!std::isfinite(value) || value < 0 || value > upper) return false;
-    return !whole || value == std::floor(value);
+    return !whole || storedDecimals || value == std::floor(value);
 }
 
 LocateCatalogue::LocateCatalogue() {
     weights_.fill(1.0);
     for (const auto& [name, weight] : kChangeWeights) weights_[LocateFieldIndex(name)] = weight;
     for (const auto& [name, upper] : kCodeLimits) limits_[LocateFieldIndex(name)].upper = upper;
+    for (int f = 0; f < kLocateFieldCount; ++f) {
+        limits_[static_cast<std::size_t>(f)].storedDecimals =
+            LocateFields()[static_cast<std::size_t>(f)].real;
+    }
 }
 
 LocateCatalogue LocateCatalogue::FromRows(const std::vector<entry::CatalogueRow>& rows) {
@@ -48,7 +55,21 @@ LocateCatalogue LocateCatalogue::FromRows(const std::vector<entry::CatalogueRow>
 }
 
 LocateCatalogue LocateCatalogue::Read(SQLite::Database& db) {
-    return FromRows(entry::EntryCatalogue::Read(db).Rows());
+    LocateCatalogue catalogue = FromRows(entry::EntryCatalogue::Read(db).Rows());
+    SQLite::Statement codes(db, "SELECT ID FROM CT_LevelCode ORDER BY ID");
+    while (codes.executeStep()) catalogue.levels_.push_back(codes.getColumn(0).getDouble());
+    return catalogue;
+}
+
+bool LocateCatalogue::LevelListed(double level) const {
+    return levels_.empty() || std::binary_search(levels_.begin(), levels_.end(), level);
+}
+
+double LocateCatalogue::NearestLevel(double level) const {
+    if (levels_.empty()) return level;
+    return *std::min_element(levels_.begin(), levels_.end(), [&](double a, double b) {
+        return std::fabs(a - level) < std::fabs(b - level);
+    });
 }
 
 bool LocateCatalogue::Answered(int field, int level) const {

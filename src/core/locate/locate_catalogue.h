@@ -23,6 +23,9 @@ inline constexpr double kLargestAnswer = 99999999999999.0;
 struct AnswerLimits {
     bool whole = true;              // false where the form takes decimals (amounts in yuan)
     double upper = kLargestAnswer;  // every answer is at least 0
+    // The column holds decimals (amounts in 万元 among them) though the form may take only
+    // whole numbers: a stored fraction is within the limits, never something to repair.
+    bool storedDecimals = false;
 
     bool Admits(double value) const;
 };
@@ -40,12 +43,18 @@ class LocateCatalogue {
     // Whether a union of `level` answers the field; cover fields are never answers.
     bool Answered(int field, int level) const;
 
+    // Whether the level code (c904) is one of the level table's; any is when the catalogue was
+    // made without the table. The nearest code of the table otherwise.
+    bool LevelListed(double level) const;
+    double NearestLevel(double level) const;
+
   private:
     LocateCatalogue();
 
     std::array<AnswerLimits, kLocateFieldCount> limits_{};
     std::array<std::string, kLocateFieldCount> levelRules_{};
     std::array<double, kLocateFieldCount> weights_{};
+    std::vector<double> levels_;  // the level table's codes, ascending; empty: not known
 };
 
 }  // namespace tallwick::locate

@@ -3,6 +3,8 @@
 // A mixed-integer linear program in the plain form every solver takes, and the one solver the
 // program uses.
 
+#include "locate/locate_budget.h"
+
 #include <limits>
 #include <utility>
 #include <vector>
@@ -47,7 +49,9 @@ struct MipSolution {
 
 // Solves to proven optimality with fixed options on one thread, so that the same problem always
 // gives the same solution. Integer columns come back rounded. Without presolve the solver starts
-// from the plain relaxation, a second opinion on a verdict the presolved model gave.
-MipSolution SolveMip(const MipProblem& problem, bool presolve = true);
+// from the plain relaxation, a second opinion on a verdict the presolved model gave. A budget
+// that runs out ends the solve without a verdict (Failed).
+MipSolution SolveMip(const MipProblem& problem, bool presolve = true,
+                     const LocateBudget* budget = nullptr);
 
 }  // namespace tallwick::locate

@@ -2,6 +2,7 @@
 
 #include <glpk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 
@@ -14,11 +15,17 @@ constexpr int kSubproblemBudget = 20000;
 
 struct SearchBudget {
     int left = kSubproblemBudget;
+    const LocateBudget* time = nullptr;
 };
 
 void CountSubproblems(glp_tree* tree, void* info) {
-    if (glp_ios_reason(tree) != GLP_ISELECT) return;
     auto* budget = static_cast<SearchBudget*>(info);
+    // A stop is looked at on every call, so that a long subproblem does not hold it up.
+    if (budget->time != nullptr && budget->time->Spent()) {
+        glp_ios_terminate(tree);
+        return;
+    }
+    if (glp_ios_reason(tree) != GLP_ISELECT) return;
     if (--budget->left <= 0) glp_ios_terminate(tree);
 }
 
@@ -77,6 +84,18 @@ void Load(glp_prob* lp, const MipProblem& problem) {
                     values.data());
 }
 
+// GLPK's integer presolver tightens the bounds of integer columns a step at a time, without
+// looking at the time limit: between contradicting rows over columns up to 10^14 it would go on
+// for days. Such models start from the plain relaxation, which finds the contradiction at once.
+constexpr double kPresolvedColumnsAtMost = 1e6;
+
+bool PresolveSafe(const MipProblem& problem) {
+    for (const MipColumn& column : problem.columns) {
+        if (column.integer && column.upper - column.lower > kPresolvedColumnsAtMost) return false;
+    }
+    return true;
+}
+
 bool BoundsConsistent(const MipProblem& problem) {
     for (const MipColumn& column : problem.columns) {
         if (column.lower > column.upper) return false;
@@ -89,7 +108,9 @@ bool BoundsConsistent(const MipProblem& problem) {
 
 }  // namespace
 
-MipSolution SolveMip(const MipProblem& problem, bool presolve) {
+namespace {
+
+MipSolution Solved(const MipProblem& problem, const bool presolved, const LocateBudget* budget) {
     MipSolution solution;
     if (!BoundsConsistent(problem)) {
         solution.status = MipSolution::Status::Infeasible;
@@ -111,11 +132,12 @@ MipSolution SolveMip(const MipProblem& problem, bool presolve) {
 
     lp = glp_create_prob();
     Load(lp, problem);
-    if (!presolve) {
+    if (!presolved) {
         glp_smcp simplex;
         glp_init_smcp(&simplex);
         simplex.msg_lev = GLP_MSG_OFF;
         simplex.presolve = GLP_OFF;
+        if (budget != nullptr) simplex.tm_lim = std::max(1, budget->MillisecondsLeft());
         if (glp_simplex(lp, &simplex) != 0 || glp_get_status(lp) != GLP_OPT) {
             const bool empty = glp_get_status(lp) == GLP_NOFEAS;
             glp_delete_prob(lp);
@@ -125,11 +147,12 @@ MipSolution SolveMip(const MipProblem& problem, bool presolve) {
             return solution;
         }
     }
-    SearchBudget budget;
+    SearchBudget subproblems;
+    subproblems.time = budget;
     glp_iocp options;
     glp_init_iocp(&options);
     options.msg_lev = GLP_MSG_OFF;
-    options.presolve = presolve ? GLP_ON : GLP_OFF;
+    options.presolve = presolved ? GLP_ON : GLP_OFF;
     if (problem.hard) {
         options.mir_cuts = GLP_ON;
         options.gmi_cuts = GLP_ON;
@@ -139,7 +162,8 @@ MipSolution SolveMip(const MipProblem& problem, bool presolve) {
     options.tol_int = 1e-9;
     options.mip_gap = 0;
     options.cb_func = CountSubproblems;
-    options.cb_info = &budget;
+    options.cb_info = &subproblems;
+    if (budget != nullptr) options.tm_lim = std::max(1, budget->MillisecondsLeft());
     const int code = glp_intopt(lp, &options);
     const int status = glp_mip_status(lp);
     if (code == GLP_ENOPFS || code == GLP_ENODFS || (code == 0 && status == GLP_NOFEAS)) {
@@ -158,6 +182,13 @@ MipSolution SolveMip(const MipProblem& problem, bool presolve) {
     glp_error_hook(nullptr, nullptr);
     solverFailure = nullptr;
     return solution;
+}
+
+}  // namespace
+
+MipSolution SolveMip(const MipProblem& problem, bool presolve, const LocateBudget* budget) {
+    if (budget != nullptr && budget->Spent()) return MipSolution{};
+    return Solved(problem, presolve && PresolveSafe(problem), budget);
 }
 
 }  // namespace tallwick::locate

@@ -306,7 +306,7 @@ double RelativeDistance(double current, double repaired) {
 
 RepairResult SolveRepair(const std::vector<FieldState>& fields,
                          const std::vector<const Formula*>& formulas, RepairGoal goal,
-                         bool presolve) {
+                         bool presolve, const LocateBudget* budget) {
     RepairResult result;
     ModelBuilder builder(fields);
     for (const Formula* formula : formulas) {
@@ -331,10 +331,10 @@ RepairResult SolveRepair(const std::vector<FieldState>& fields,
                 {{{distance, 1}, {column.column, column.step}}, current, kUnbounded});
         }
     }
-    MipSolution solution = SolveMip(problem, presolve);
+    MipSolution solution = SolveMip(problem, presolve, budget);
     // GLPK's presolver stops on some models that are well posed; the plain path takes them.
     if (presolve && solution.status == MipSolution::Status::Failed) {
-        solution = SolveMip(problem, false);
+        solution = SolveMip(problem, false, budget);
     }
     if (solution.status == MipSolution::Status::Infeasible) {
         result.status = RepairResult::Status::Infeasible;

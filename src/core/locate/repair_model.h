@@ -6,6 +6,7 @@
 // those bounds come from the values the formulas see, so a model never mixes a gross typo with
 // unit steps unless the typo itself is kept.
 
+#include "locate/locate_budget.h"
 #include "locate/rule_formula.h"
 
 #include <optional>
@@ -42,7 +43,7 @@ enum class RepairGoal {
 // on the same model through a different path of the solver.
 RepairResult SolveRepair(const std::vector<FieldState>& fields,
                          const std::vector<const Formula*>& formulas, RepairGoal goal,
-                         bool presolve = true);
+                         bool presolve = true, const LocateBudget* budget = nullptr);
 
 // Whether the fixed fields alone decide the formula; nullopt when it depends on a free field.
 std::optional<bool> DecidedByFixed(const Formula& formula, const std::vector<FieldState>& fields);

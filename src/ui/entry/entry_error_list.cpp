@@ -119,6 +119,9 @@ void ErrorListWindow::SetSuggestion(const RepairSuggestion& suggestion) {
     answers_ = suggestion.answers;
     applied_ = QList<bool>(answers_.size(), false);
     line_ = suggestion.line;
+    head_ =
+        suggestion.head.isEmpty() ? QString::fromUtf8(locate::kSuggestionHead) : suggestion.head;
+    tail_ = suggestion.tail;
     ShowSuggestion();
 }
 
@@ -129,13 +132,14 @@ void ErrorListWindow::ShowSuggestion() {
         suggestion_->setVisible(!line_.isEmpty());
         return;
     }
-    QString html = QString::fromUtf8(locate::kSuggestionHead);
+    QString html = head_.toHtmlEscaped();
     for (qsizetype i = 0; i < answers_.size(); ++i) {
         if (i > 0) html += QStringLiteral("、");
         const QString text = answers_[i].text.toHtmlEscaped();
         html += applied_[i] ? QStringLiteral("<span style=\"color: gray\">%1</span>").arg(text)
                             : QStringLiteral("<a href=\"%1\">%2</a>").arg(i).arg(text);
     }
+    html += tail_.toHtmlEscaped();
     suggestion_->setText(html);
     suggestion_->show();
 }

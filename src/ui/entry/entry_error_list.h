@@ -80,6 +80,8 @@ class ErrorListWindow : public QWidget, public check::MessageList {
     void ShowSuggestion();
 
     QString line_;
+    QString head_;  // before the answers: "建议修改：" or "尚未填完："
+    QString tail_;  // after them: a search cut short says so
 
     QLabel* suggestion_ = nullptr;
     QLabel* searching_ = nullptr;

@@ -156,6 +156,14 @@ void EntryNumberBox::keyPressEvent(QKeyEvent* event) {
     if (decimalMark && text() == before) fractionRefused_ = true;
 }
 
+void EntryNumberBox::SelectAllWhenFocused() {
+    if (hasFocus()) {
+        selectAll();
+    } else {
+        selectOnFocus_ = true;
+    }
+}
+
 void EntryNumberBox::focusInEvent(QFocusEvent* event) {
     lastValid_ = text();
     rejection_.clear();
@@ -167,6 +175,10 @@ void EntryNumberBox::focusInEvent(QFocusEvent* event) {
         setText(plain);
     }
     QLineEdit::focusInEvent(event);
+    if (selectOnFocus_) {
+        selectOnFocus_ = false;
+        selectAll();
+    }
 }
 
 void EntryNumberBox::focusOutEvent(QFocusEvent* event) {

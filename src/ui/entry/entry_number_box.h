@@ -33,6 +33,9 @@ class EntryNumberBox : public QLineEdit {
     double minimum() const { return minimum_; }
     double maximum() const { return maximum_; }
     bool decimals() const { return decimals_; }
+    // Selects the whole text now, or when the box next takes the focus.
+    void SelectAllWhenFocused();
+
     // Why the last typed value was refused (also shown as a tool tip), empty when it was not.
     QString rejection() const { return rejection_; }
 
@@ -58,6 +61,7 @@ class EntryNumberBox : public QLineEdit {
     // A decimal mark was refused: the digits typed right after it are its fraction, not more
     // of the whole number, and are refused too until another key ends the number.
     bool fractionRefused_ = false;
+    bool selectOnFocus_ = false;
 };
 
 }  // namespace tallwick::ui

@@ -25,17 +25,28 @@ QString Text(const std::string& text) {
 }  // namespace
 
 RepairSuggestion SuggestionFor(const locate::Localisation& found, const check::FieldHints& hints) {
+    using Outcome = locate::Localisation::Outcome;
     RepairSuggestion suggestion;
-    if (found.outcome != locate::Localisation::Outcome::Suggested || found.changes.empty()) {
+    const bool answers =
+        found.outcome == Outcome::Suggested || found.outcome == Outcome::Incomplete;
+    if (!answers || found.changes.empty()) {
         if (const auto line = locate::SuggestionLine(found, hints)) suggestion.line = Text(*line);
         return suggestion;
     }
+    // As the line of the check run: "尚未填完：" and the answers, what to do said once.
+    const bool incomplete = found.outcome == Outcome::Incomplete;
+    suggestion.head =
+        QString::fromUtf8(incomplete ? locate::kIncompleteHead : locate::kSuggestionHead);
+    if (incomplete) suggestion.tail = QString::fromUtf8(locate::kMissingNote);
+    if (!found.smallest) suggestion.tail += QString::fromUtf8(locate::kNotSmallestNote);
     for (const locate::RepairChange& change : found.changes) {
         const auto name = locate::LocateFields()[static_cast<std::size_t>(change.field)].name;
         suggestion.answers.push_back(
             {locate::EntryPageOf(change.field),
              QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())), change.repaired,
-             Text(locate::ChangeText(change, hints))});
+             Text(incomplete ? locate::NamedField(change.field, hints)
+                             : locate::ChangeText(change, hints)),
+             change.missing});
     }
     return suggestion;
 }

@@ -19,13 +19,19 @@ struct SuggestedAnswer {
     QString field;     // the box's field name
     double value = 0;  // the value suggested
     QString text;      // "z001（本级工会专职工会干部）9 → 1"
+    // Never keyed: applying it goes to the box for the user to key from the paper form and
+    // writes nothing.
+    bool missing = false;
 };
 
-// The error list's first line for one search: the answers to type, each of which can be applied;
-// or a line without answers (no repair); both empty when there is nothing to say.
+// The error list's first line for one search: the answers to type, each of which can be applied,
+// between a head ("建议修改：", "尚未填完：") and a tail (a search cut short says so); or a line
+// without answers (no repair, too many errors); all empty when there is nothing to say.
 struct RepairSuggestion {
     QList<SuggestedAnswer> answers;
     QString line;
+    QString head;
+    QString tail;
 };
 
 RepairSuggestion SuggestionFor(const locate::Localisation& found, const check::FieldHints& hints);

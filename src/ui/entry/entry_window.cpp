@@ -35,6 +35,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace tallwick::ui {
@@ -289,12 +290,18 @@ void EntryWindow::Begin(bool adding, RecordListView& list) {
     catalogue_ = entry::EntryCatalogue::Read(Db());
     rules_ = std::make_unique<check::RuleTable>(Db(), *this, *errorList_, *notifier_);
     delete suggestions_;
-    SuggestionSearch search =
-        [localiser = std::make_shared<const locate::ErrorLocaliser>(
-             locate::LocateCatalogue::FromRows(catalogue_->Rows()),
-             locate::LocateRules::Delivered())](const check::RecordValues& values) {
-            return localiser->Locate(values);
-        };
+    // The user waits for the line: a search that runs out says what it found by then.
+    locate::LocateOptions options;
+    options.budget = std::chrono::milliseconds(
+        std::max(1, registry_.ReadRegInteger(QStringLiteral("LocateBudget"),
+                                             static_cast<int>(locate::kEntryBudget.count()),
+                                             RegistryRoot::LocalMachine, kEnvSettingKey)));
+    SuggestionSearch search = [localiser = std::make_shared<const locate::ErrorLocaliser>(
+                                   locate::LocateCatalogue::FromRows(catalogue_->Rows()),
+                                   locate::LocateRules::Delivered()),
+                               options](const check::RecordValues& values) {
+        return localiser->Locate(values, options);
+    };
     if (wrapSuggestionSearch) search = wrapSuggestionSearch(std::move(search));
     suggestions_ = new SuggestionWorker(std::move(search), check::FieldHints::Load(Db()), this);
     connect(suggestions_, &SuggestionWorker::Ready, this,

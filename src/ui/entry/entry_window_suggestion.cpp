@@ -59,14 +59,18 @@ void EntryWindow::ApplySuggestion(int index) {
     // Off the cover only with a valid cover, however the page is left.
     if (answer->page != currentPage_ && currentPage_ == 0 && !ValidateCoverPage()) return;
     const double value = answer->value;
+    const bool missing = answer->missing;
     errorList_->MarkApplied(index);
     // A switch by the program: the page checks would replace the whole record's errors, and the
     // rest of the repair with them, by two pages' errors. The save checks every page.
     if (answer->page != currentPage_) ShowPage(answer->page);
-    box->setValue(value);
+    // An answer never keyed is the paper form's to give: the box waits for it.
+    if (!missing) box->setValue(value);
     if (box->isEnabled()) box->setFocus(Qt::OtherFocusReason);
     KeepErrorListOff(box);
     ReturnToForm();
+    // What was put in is selected, so that typing replaces it.
+    box->SelectAllWhenFocused();
 }
 
 void EntryWindow::ApplyNextSuggestion() {

@@ -169,7 +169,7 @@ class EntrySuggestionTest : public EntryWindowRig {
         QVERIFY(!List().Suggestion()->isVisible());
         QTRY_VERIFY(List().Suggestion()->isVisible());
         QCOMPARE(PlainText(List().Suggestion()),
-                 QStringLiteral("建议修改：d014（机关干部35岁及以下）1 → 10"));
+                 QStringLiteral("建议修改：d014（机关干部35岁及以下）1 → 10（疑为少输了一个0）"));
         QVERIFY(!List().Searching()->isVisible());
         // Other errors make the suggestion stale: it goes with them.
         List().ClearMessages();
@@ -326,6 +326,43 @@ class EntrySuggestionTest : public EntryWindowRig {
         QCOMPARE(PlainText(List().Suggestion()),
                  QStringLiteral("建议修改：d014（机关干部35岁及以下）2 → 10"));
         QVERIFY(!List().Searching()->isVisible());
+    }
+
+    // A form barely begun: what it lacks is named for keying from the paper form, F4 goes there
+    // and writes nothing, and no value is ever made up for it.
+    void aBarelyBegunFormIsCalledIncompleteAndF4OnlyGoesToTheBox() {
+        Open(true);
+        ShowActive();
+        TypeRecord({});
+        for (const char* blank : {"d012", "d014", "d024", "d023", "d045", "d046"})
+            Box(QString::fromLatin1(blank))->clear();
+        window->CheckRecord();
+        QTRY_VERIFY(List().Suggestion()->isVisible());
+        const QString line = PlainText(List().Suggestion());
+        QVERIFY2(line.startsWith(QStringLiteral("尚未填完：")), qPrintable(line));
+        QVERIFY2(line.contains(QStringLiteral("、d023（进入人员平均年龄）、")), qPrintable(line));
+        QVERIFY2(line.endsWith(QStringLiteral("未填，请按原表填写")), qPrintable(line));
+        QVERIFY(!line.contains(QStringLiteral("→")));
+        SaveTogether("entry_suggestion_incomplete.png");
+        for (int i = 0; List().Answer(i) != nullptr; ++i) {
+            QVERIFY(List().Answer(i)->missing);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+            EntryNumberBox* box = Box(List().Answer(i)->field);
+            QTRY_COMPARE(QApplication::focusWidget(), box);
+            QCOMPARE(box->text(), QString());
+        }
+    }
+
+    // An applied value is selected: the next keys replace it rather than add to it.
+    void anAppliedValueIsSelectedSoThatTypingReplacesIt() {
+        OpenStoredRecordWithSuggestion();
+        EntryNumberBox* box = Box(List().Answer(0)->field);
+        window->ApplyNextSuggestion();
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        QVERIFY(!box->text().isEmpty());
+        QCOMPARE(box->selectedText(), box->text());
+        QTest::keyClicks(box, QStringLiteral("7"));
+        QCOMPARE(box->text(), QStringLiteral("7"));
     }
 
     void screenshotsOfTheLineAndOfAnAppliedSuggestion() {
