@@ -376,20 +376,6 @@ class ErrorLocaliser::Search {
         return attempt;
     }
 
-    // The values of the boxes beside the field on its page: a value typed one box off.
-    std::vector<double> Neighbours(int field) const {
-        std::vector<double> values;
-        for (const int other : {field - 1, field + 1}) {
-            if (other < 0 || other >= kLocateFieldCount || IsCoverField(other) ||
-                EntryPageOf(other) != EntryPageOf(field) ||
-                !answered_.test(static_cast<std::size_t>(other))) {
-                continue;
-            }
-            values.push_back(FieldValue(record_, other));
-        }
-        return values;
-    }
-
     // Each typed answer the repair changes takes, where one lets every rule hold, the value a
     // keying slip explains instead of the nearest: 2 for a typed 20, not the rule's bound 8.
     void ExplainSlips(Attempt& best) const {
@@ -399,7 +385,7 @@ class ErrorLocaliser::Search {
             if (change.unasked || change.missing) continue;
             const AnswerLimits& limits = localiser_.catalogue_.Limits(change.field);
             std::size_t solved = 0;
-            for (const SlipValue& slip : SlipValues(change.current, Neighbours(change.field))) {
+            for (const SlipValue& slip : SlipValues(change.current)) {
                 if (budget_.Spent()) return;
                 if (!limits.Admits(slip.value)) continue;
                 if (slip.value == change.repaired) {
@@ -585,11 +571,9 @@ class ErrorLocaliser::Search {
 
 bool ErrorLocaliser::Clean(const check::RecordValues& record) const {
     if (!catalogue_.LevelListed(static_cast<double>(record.c904))) return false;
-    const int level = LevelOf(record);
+    // Asked or not: a check run holds every stored answer to its limits.
     for (int f = 0; f < kLocateFieldCount; ++f) {
-        if (catalogue_.Answered(f, level) && !catalogue_.Limits(f).Admits(FieldValue(record, f))) {
-            return false;
-        }
+        if (!IsCoverField(f) && !catalogue_.Limits(f).Admits(FieldValue(record, f))) return false;
     }
     return rules_.allHold(record);
 }

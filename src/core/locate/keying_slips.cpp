@@ -34,15 +34,13 @@ std::string_view SlipNote(KeyingSlip slip) {
             return "疑为漏输了一个数字";
         case KeyingSlip::SwappedDigits:
             return "疑为相邻两个数字输颠倒了";
-        case KeyingSlip::NeighbourValue:
-            return "疑为输入了相邻栏目的值";
         case KeyingSlip::None:
             break;
     }
     return {};
 }
 
-std::vector<SlipValue> SlipValues(double typed, const std::vector<double>& neighbours) {
+std::vector<SlipValue> SlipValues(double typed) {
     std::vector<SlipValue> values;
     if (!Admissible(typed) || typed == 0) return values;
     const auto add = [&](double value, KeyingSlip slip) {
@@ -71,7 +69,6 @@ std::vector<SlipValue> SlipValues(double typed, const std::vector<double>& neigh
             add(Parsed(digits.substr(0, at) + digit + digits.substr(at)), KeyingSlip::DroppedDigit);
         }
     }
-    for (const double neighbour : neighbours) add(neighbour, KeyingSlip::NeighbourValue);
     return values;
 }
 

@@ -11,13 +11,12 @@ namespace tallwick::locate {
 
 enum class KeyingSlip {
     None,
-    ExtraZero,       // 20 for 2
-    TwoExtraZeros,   // 700 for 7
-    DroppedZero,     // 5 for 50
-    DoubledDigit,    // 3477 for 347, 11 for 1
-    DroppedDigit,    // 37 for 347
-    SwappedDigits,   // 114 for 141
-    NeighbourValue,  // the value of the box beside it
+    ExtraZero,      // 20 for 2
+    TwoExtraZeros,  // 700 for 7
+    DroppedZero,    // 5 for 50
+    DoubledDigit,   // 3477 for 347, 11 for 1
+    DroppedDigit,   // 37 for 347
+    SwappedDigits,  // 114 for 141
 };
 
 struct SlipValue {
@@ -31,7 +30,7 @@ struct SlipValue {
 std::string_view SlipNote(KeyingSlip slip);
 
 // The values a slip of `typed` explains, each once, most likely first; none for values that are
-// not whole positive numbers below 10^15. `neighbours` are the values of the boxes beside it.
-std::vector<SlipValue> SlipValues(double typed, const std::vector<double>& neighbours = {});
+// not whole positive numbers below 10^15.
+std::vector<SlipValue> SlipValues(double typed);
 
 }  // namespace tallwick::locate
