@@ -181,7 +181,11 @@ void BM_CheckRun(benchmark::State& state) {
         if (state.range(0) > 0) {
             localiser.emplace(locate::ErrorLocaliser(locate::LocateCatalogue::Read(connection.Db()),
                                                      locate::LocateRules::Delivered()),
+#if __has_include("locate/locate_budget.h")
                               hints, locate::kRecordBudget, static_cast<unsigned>(state.range(0)));
+#else
+                              hints, static_cast<unsigned>(state.range(0)));
+#endif
         }
         benchmark::DoNotOptimize(
             check::CheckDataset(connection.Db(), check::CheckScope::All(), rules, report, {}, true,
@@ -313,8 +317,12 @@ Measured InChild(const locate::ErrorLocaliser& localiser, const GroupRecord& mad
         measured.restored = !made.planted.empty();
         for (const locate::RepairChange& change : found.changes) {
             const auto at = made.planted.find(change.field);
-            if (at == made.planted.end() || at->second != change.repaired)
-                measured.restored = false;
+            bool right = at != made.planted.end() && at->second == change.repaired;
+#if __has_include("locate/locate_budget.h")
+            // Named for keying from the paper form, which holds the value.
+            if (change.missing) right = at != made.planted.end() && at->second != 0;
+#endif
+            if (!right) measured.restored = false;
         }
         if (found.changes.size() != made.planted.size()) measured.restored = false;
         const ssize_t written = write(pipeEnds[1], &measured, sizeof measured);
@@ -352,6 +360,7 @@ void BM_LocateGroup(benchmark::State& state) {
               kPerGroup);
     std::vector<double> cpu;
     std::size_t capped = 0, notSmallest = 0, restored = 0, noAnswer = 0, atMostPlanted = 0;
+    std::size_t tooMany = 0;
     for (auto _ : state) {
         for (const GroupRecord& made : group) {
             const Measured measured = InChild(localiser, made, cap);
@@ -359,6 +368,10 @@ void BM_LocateGroup(benchmark::State& state) {
             if (measured.outcome < 0) ++capped;
             if (!measured.smallest) ++notSmallest;
             if (measured.restored) ++restored;
+#if __has_include("locate/locate_budget.h")
+            if (measured.outcome == static_cast<int>(locate::Localisation::Outcome::TooMany))
+                ++tooMany;
+#endif
             // Nothing for the user: no errors found or no line at all (the solver gave up).
             if (measured.outcome == static_cast<int>(locate::Localisation::Outcome::NoErrors) ||
                 measured.outcome == static_cast<int>(locate::Localisation::Outcome::NotFound)) {
@@ -373,6 +386,7 @@ void BM_LocateGroup(benchmark::State& state) {
     state.counters["cpu_median_ms"] = Percentile(cpu, 0.5);
     state.counters["cpu_worst_ms"] = Percentile(cpu, 1.0);
     state.counters["capped"] = static_cast<double>(capped);
+    state.counters["too_many"] = static_cast<double>(tooMany);
     state.counters["not_smallest"] = static_cast<double>(notSmallest);
     state.counters["no_answer"] = static_cast<double>(noAnswer);
     state.counters["restored"] = static_cast<double>(restored);

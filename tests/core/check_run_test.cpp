@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -285,6 +286,32 @@ TEST_F(CheckRunTest, LateNotesFollowTheirOwnRecords) {
             EXPECT_GT(note, text.find("判断规则：z002<=z001", unit));
         }
         searchFrom = unit + 1;
+    }
+}
+
+// A note that never comes (a search that would not end) holds neither the run nor its stop: the
+// front end is asked while the run waits, and a stop ends it with the errors written.
+TEST_F(CheckRunTest, AStopIsHeardWhileTheRunWaitsForANote) {
+    for (const int records : {3, 300}) {  // at the end of the run, and at its bound mid-way
+        SCOPED_TRACE(records);
+        db.exec("DELETE FROM dt_data; DELETE FROM dt_data1");
+        AddNumberedRecords(records, 1);
+        std::promise<std::optional<std::string>> never;
+        const UnitNote note = never.get_future().share();
+        int asked = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const CheckRunResult result = CheckDataset(
+            db, CheckScope::All(), rules, report,
+            [&](std::uint64_t, std::uint64_t) {
+                // Past the last record, or just past the run's bound of 256 waiting records.
+                return ++asked > std::min(records, 256) + 3 ? RunControl::Stop
+                                                            : RunControl::Continue;
+            },
+            true, [&](const RecordValues&) { return note; });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_TRUE(result.stopped);
+        EXPECT_FALSE(result.totalsWritten);
+        EXPECT_NE(ReportText().find("100000000001  错的数据有错误"), std::string::npos);
     }
 }
 

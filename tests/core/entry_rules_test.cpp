@@ -71,7 +71,7 @@ class FakeLookup : public CoverLookup {
 };
 
 CoverFields GoodCover() {
-    return {"100000000001", "市总工会", 110101, 1, 1, "张三", "010-12345678"};
+    return {"100000000001", "市总工会", 110101, 1, 1, "张三", "010-12345678", {}};
 }
 
 TEST(EntryCoverRules, FirstBrokenRuleDecides) {
@@ -116,6 +116,24 @@ TEST(EntryCoverRules, FirstBrokenRuleDecides) {
         {"no telephone", [](CoverFields& c) { c.telephone = ""; },
          CoverFailure{"c906", "必须输入联系电话"}},
         {"5 digits", [](CoverFields& c) { c.telephone = "12345"; }, CoverFailure{"c906", badPhone}},
+        // Left as stored, they are the error list's to report; the next broken rule decides.
+        {"an unknown region kept as stored, then no filler",
+         [](CoverFields& c) {
+             c.region = 119999;
+             c.filler = "";
+             c.keptAsStored = {"c903"};
+         },
+         CoverFailure{"c905", "必须输入填表人"}},
+        {"every code and text kept as stored",
+         [](CoverFields& c) {
+             c.region = 11010;
+             c.level = 0;
+             c.state = 0;
+             c.filler = "A";
+             c.telephone = "1";
+             c.keptAsStored = {"c903", "c904", "c905", "c906", "c907"};
+         },
+         std::nullopt},
     };
     const FakeLookup lookup;
     for (const Case& c : cases) {

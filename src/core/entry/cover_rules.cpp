@@ -93,17 +93,26 @@ std::optional<CoverFailure> ValidateCover(const CoverFields& cover, double loade
                             true};
     }
     if (TrimBlanks(cover.unionName).empty()) return CoverFailure{"c902", kNameMissing};
-    if (lookup.RegionName(cover.region).empty()) return CoverFailure{"c903", kBadRegionMessage};
-    if (lookup.LevelName(cover.level).empty()) return CoverFailure{"c904", kBadLevelMessage};
-    if (lookup.StateName(cover.state).empty()) {
+    const auto judged = [&](std::string_view field) { return !cover.keptAsStored.contains(field); };
+    if (judged("c903") && lookup.RegionName(cover.region).empty()) {
+        return CoverFailure{"c903", kBadRegionMessage};
+    }
+    if (judged("c904") && lookup.LevelName(cover.level).empty()) {
+        return CoverFailure{"c904", kBadLevelMessage};
+    }
+    if (judged("c907") && lookup.StateName(cover.state).empty()) {
         return CoverFailure{
             "c907", "输入的基层以上工会本年度的填报状态代码不合法，请重新输入或通过列表选择"};
     }
-    const std::string filler = TrimBlanks(cover.filler);
-    if (filler.empty()) return CoverFailure{"c905", kFillerMissing};
-    if (HasLatinOrDigit(filler)) return CoverFailure{"c905", kFillerNotChinese};
-    if (TrimBlanks(cover.telephone).empty()) return CoverFailure{"c906", kTelephoneMissing};
-    if (!TelephoneLengthValid(cover.telephone)) return CoverFailure{"c906", kTelephoneInvalid};
+    if (judged("c905")) {
+        const std::string filler = TrimBlanks(cover.filler);
+        if (filler.empty()) return CoverFailure{"c905", kFillerMissing};
+        if (HasLatinOrDigit(filler)) return CoverFailure{"c905", kFillerNotChinese};
+    }
+    if (judged("c906")) {
+        if (TrimBlanks(cover.telephone).empty()) return CoverFailure{"c906", kTelephoneMissing};
+        if (!TelephoneLengthValid(cover.telephone)) return CoverFailure{"c906", kTelephoneInvalid};
+    }
     return std::nullopt;
 }
 

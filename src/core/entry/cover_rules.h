@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ struct CoverFields {
     int state = 0;
     std::string filler;
     std::string telephone;
+    // Fields (c903 … c907) whose stored value the user left untouched though their boxes would
+    // not take it: the error list reports them, the cover's judgement passes them by.
+    std::set<std::string, std::less<>> keptAsStored;
 };
 
 // The lookups the rules need; the window answers them from the database and its code lists.

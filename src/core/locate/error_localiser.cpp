@@ -24,6 +24,10 @@ constexpr double kBoundHeadroom = 1000;
 // the value could be near to. More than undoing a gross typo (about 1), so that of two repairs
 // with as many changes a typo among blanks is undone rather than a blank filled to suit it.
 constexpr double kBlankDistance = 1.5;
+// How much further than near the record's values a model looks before its contradiction is
+// learned: far enough for rules that multiply (z001 >= 3 z002), near enough that the model's
+// big-M rows keep the solver exact. Only a proof that nothing helps goes to the whole limits.
+constexpr double kWideReach = 1e4;
 // Values a slip explains that are each tried with the rest of the repair solved again.
 constexpr std::size_t kSlipsSolved = 6;
 
@@ -223,18 +227,14 @@ class ErrorLocaliser::Search {
         std::vector<RepairChange> changes;  // in questionnaire order
         double distance = 0;
         double cost = 0;
-        int erased = 0;  // typed answers the repair sets to 0
         bool smallest = true;
         FieldSet set;
     };
 
-    // A cheaper repair first (one cut short by the budget may cost more); then the one that
-    // erases fewer typed answers (a blank total is filled rather than its typed part erased);
-    // then the nearer one.
+    // A cheaper repair first (one cut short by the budget may cost more), then the nearer one.
     static bool Better(const Attempt& a, const Attempt& b) {
         if (a.cost < b.cost - 1e-9) return true;
         if (a.cost > b.cost + 1e-9) return false;
-        if (a.erased != b.erased) return a.erased < b.erased;
         return a.distance < b.distance;
     }
     struct Contradiction {
@@ -270,6 +270,7 @@ class ErrorLocaliser::Search {
     // How far the free answers of a model may go.
     enum class Reach {
         Near,         // about what the rules' fixed sides weigh: small models, quick and exact
+        Wide,         // ten thousand times that: values far beyond the record's own scale
         WholeLimits,  // the answers' limits: what a proof that nothing helps must cover
     };
 
@@ -309,7 +310,8 @@ class ErrorLocaliser::Search {
         }
         for (std::size_t f = set._Find_first(); f < set.size(); f = set._Find_next(f)) {
             const auto root = static_cast<std::size_t>(components.Find(static_cast<int>(f)));
-            const double near = 2 * total[root] + kBoundHeadroom * (members[root] + 1);
+            const double near = (reach == Reach::Wide ? kWideReach : 1) *
+                                (2 * total[root] + kBoundHeadroom * (members[root] + 1));
             fields[f].bound =
                 std::min(localiser_.catalogue_.Limits(static_cast<int>(f)).upper, near);
         }
@@ -332,8 +334,8 @@ class ErrorLocaliser::Search {
         RepairResult solved = Solve(set, rules, RepairGoal::Closest, Reach::Near);
         if (solved.status == RepairResult::Status::Infeasible) {
             // The bounds near the record's values are a convenience of the model, not a limit
-            // of the answers: only the answers' whole limits make a contradiction.
-            solved = Solve(set, rules, RepairGoal::Closest, Reach::WholeLimits);
+            // of the answers: a repair may lie far beyond them.
+            solved = Solve(set, rules, RepairGoal::Closest, Reach::Wide);
             if (solved.status == RepairResult::Status::Infeasible) {
                 outcome.contradiction = Contradict(set, rules);
                 return outcome;
@@ -361,7 +363,6 @@ class ErrorLocaliser::Search {
             made.missing = current == 0 && !forced_.test(f);
             attempt.changes.push_back(made);
             attempt.distance += made.missing ? kBlankDistance : RelativeDistance(current, value);
-            if (value == 0) ++attempt.erased;
             attempt.cost += weights_[f];
         };
         for (const auto& [field, value] : values) change(field, value);
@@ -461,7 +462,12 @@ class ErrorLocaliser::Search {
 
     // A smallest subset of the rules that cannot hold with only the set free, found by leaving
     // out rules; the answers outside the set that it names are the conflict.
-    Contradiction Contradict(const FieldSet& set, std::vector<int> rules) const {
+    //
+    // The rules are left out in models near the record's values, which are small and quick; the
+    // rules kept are a conflict only if they contradict each other as far as the wide reach
+    // too, else every rule given stands (they were found contradicting that far).
+    Contradiction Contradict(const FieldSet& set, const std::vector<int>& given) const {
+        std::vector<int> rules = given;
         // Rules linked through free answers fail together; take one part that fails alone.
         Components components(localiser_.rules_.formulas.size());
         for (std::size_t a = 0; a < rules.size(); ++a) {
@@ -483,7 +489,7 @@ class ErrorLocaliser::Search {
                 for (const int r : rules) {
                     if (components.Find(r) == root) part.push_back(r);
                 }
-                if (Solve(set, part, RepairGoal::AnyValues, Reach::WholeLimits).status ==
+                if (Solve(set, part, RepairGoal::AnyValues, Reach::Near).status ==
                     RepairResult::Status::Infeasible) {
                     rules = std::move(part);
                     break;
@@ -500,12 +506,17 @@ class ErrorLocaliser::Search {
                 std::vector<int> without = rules;
                 without.erase(without.begin() + static_cast<std::ptrdiff_t>(begin),
                               without.begin() + static_cast<std::ptrdiff_t>(end));
-                if (Solve(set, without, RepairGoal::AnyValues, Reach::WholeLimits).status ==
+                if (Solve(set, without, RepairGoal::AnyValues, Reach::Near).status ==
                     RepairResult::Status::Infeasible) {
                     rules = std::move(without);
                 }
                 end = begin;
             }
+        }
+        if (rules.size() < given.size() &&
+            Solve(set, rules, RepairGoal::AnyValues, Reach::Wide).status !=
+                RepairResult::Status::Infeasible) {
+            rules = given;
         }
         std::set<int> conflict;
         for (const int r : rules) {

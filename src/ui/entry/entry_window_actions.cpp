@@ -44,29 +44,17 @@ std::string Described(const std::exception& error, const SQLite::Database& db) {
     return FailureText(error, file, file);
 }
 
-// A stored code that no list names is the error list's to report while the user leaves it as it
-// is; the cover is judged as if it were named.
-constexpr const char* kKeptCode = "?";
-
 class WindowCoverLookup : public entry::CoverLookup {
   public:
     WindowCoverLookup(SQLite::Database& db, const entry::CodeList& levels,
                       const entry::CodeList& states)
         : db_(db), levels_(levels), states_(states) {}
     std::string RegionName(std::int64_t code) const override {
-        return keptRegion && *keptRegion == code ? kKeptCode : entry::RegionName(db_, code);
+        return entry::RegionName(db_, code);
     }
-    std::string LevelName(int code) const override {
-        return keptLevel && *keptLevel == code ? kKeptCode : entry::CodeName(levels_, code);
-    }
-    std::string StateName(int code) const override {
-        return keptState && *keptState == code ? kKeptCode : entry::CodeName(states_, code);
-    }
+    std::string LevelName(int code) const override { return entry::CodeName(levels_, code); }
+    std::string StateName(int code) const override { return entry::CodeName(states_, code); }
     bool CodeIsStored(double code) const override { return entry::CodeIsStored(db_, code); }
-
-    std::optional<std::int64_t> keptRegion;
-    std::optional<int> keptLevel;
-    std::optional<int> keptState;
 
   private:
     SQLite::Database& db_;
@@ -97,20 +85,11 @@ bool EntryWindow::ValidateCoverPage() {
     cover.state = static_cast<int>(form_.state->value());
     cover.filler = Utf8(form_.filler->text());
     cover.telephone = Utf8(form_.telephone->text());
-    WindowCoverLookup lookup(Db(), levels_, states_);
+    const WindowCoverLookup lookup(Db(), levels_, states_);
     // What the boxes would not take but the user left as stored goes to the error list instead;
-    // the rest of the cover is judged as always. Stand-ins that pass take their place.
+    // the rest of the cover is judged as always.
     for (const check::LogicError& error : CoverOutOfLimitsKept()) {
-        if (error.focus == "c903")
-            lookup.keptRegion = cover.region;
-        else if (error.focus == "c904")
-            lookup.keptLevel = cover.level;
-        else if (error.focus == "c907")
-            lookup.keptState = cover.state;
-        else if (error.focus == "c905")
-            cover.filler = "填表人";
-        else if (error.focus == "c906")
-            cover.telephone = "0000000";
+        cover.keptAsStored.insert(error.focus);
     }
     std::optional<entry::CoverFailure> failure;
     try {
