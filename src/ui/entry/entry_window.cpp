@@ -297,7 +297,7 @@ void EntryWindow::Begin(bool adding, RecordListView& list) {
                                              static_cast<int>(locate::kEntryBudget.count()),
                                              RegistryRoot::LocalMachine, kEnvSettingKey)));
     SuggestionSearch search = [localiser = std::make_shared<const locate::ErrorLocaliser>(
-                                   locate::LocateCatalogue::FromRows(catalogue_->Rows()),
+                                   locate::LocateCatalogue::Read(Db()),
                                    locate::LocateRules::Delivered()),
                                options](const check::RecordValues& values) {
         return localiser->Locate(values, options);
