@@ -160,6 +160,23 @@ TEST_F(ResubmissionTest, RefusalChangesNoRecordAndIsEnteredAsAConflict) {
     EXPECT_EQ(history[0].added + history[0].replaced + history[0].kept, 0);
 }
 
+// The sender's state 1 is no verdict: a record that breaks a rule is shown, and kept, with errors.
+TEST_F(ResubmissionTest, AnIncomingRecordIsJudgedNotTakenAtItsWord) {
+    sender.Db().exec("UPDATE dt_data SET z003 = 0 WHERE c901 = 100000000003");
+    fs::remove(package);
+    ExportPackage(sender.Db(), sender.Folder() / kPackageTemplateName, package, "某某区总工会");
+    const auto prepared = PrepareImport(db, package, receiver.Folder());
+    const auto collisions = ListCollisions(db, prepared);
+    ASSERT_EQ(collisions.size(), 2u);
+    EXPECT_EQ(collisions[0].incomingState, 1);
+    EXPECT_EQ(collisions[1].incomingState, 2);
+    EXPECT_TRUE(Decide({kFirst + 1, kFirst + 2}).imported);
+    EXPECT_EQ(db.execAndGet("SELECT RecordState FROM dt_data WHERE c901 = 100000000003").getInt(),
+              2);
+    EXPECT_EQ(db.execAndGet("SELECT RecordState FROM dt_data WHERE c901 = 100000000002").getInt(),
+              1);
+}
+
 TEST_F(ResubmissionTest, TheConflictViewGetsEachCollisionWithItsDifferingFields) {
     const auto prepared = PrepareImport(db, package, receiver.Folder());
     EXPECT_EQ(CollidingCodes(db, prepared), (std::vector<double>{kFirst + 1, kFirst + 2}));

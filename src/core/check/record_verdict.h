@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace tallwick::check {
@@ -28,10 +29,15 @@ bool JudgeRecord(const CompiledRuleSet& rules, const AnswerBounds& limits, const
 // as they are, as a check run judges them. Runs inside
 // the caller's transaction. Returns how many records it judged.
 struct JudgedTables {
+    std::string schema = "main";  // an attached file's schema for a file being imported
     std::string data = "dt_data";
     std::string data1 = "dt_data1";
 };
 std::uint64_t JudgeStoredStates(SQLite::Database& db, const std::string& condition,
                                 const JudgedTables& tables = {});
+
+// The same verdicts without writing them: the state (1 or 2) each such record would get, by code.
+std::map<double, int> StoredVerdicts(SQLite::Database& db, const std::string& condition,
+                                     const JudgedTables& tables = {});
 
 }  // namespace tallwick::check

@@ -1,5 +1,7 @@
 #include "exchange/conflict_resolution.h"
 
+#include "check/check_report.h"
+#include "check/record_verdict.h"
 #include "common/ascii.h"
 #include "common/number_text.h"
 #include "exchange/attached_file.h"
@@ -8,6 +10,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <map>
 #include <set>
 
 namespace tallwick::exchange {
@@ -67,6 +70,17 @@ std::string Differs(const ComparedField& field) {
     return "(" + Column('m', field) + " IS NOT " + Column('s', field) + ")";
 }
 
+// The incoming records as they will be judged on arrival, not as the sender labelled them; none
+// for a file of another layout, whose import fails on it and says why.
+std::map<double, int> IncomingVerdicts(SQLite::Database& working, const std::string& schema,
+                                       const std::string& condition = {}) {
+    try {
+        return check::StoredVerdicts(working, condition, {schema, "dt_data", "dt_data1"});
+    } catch (const SQLite::Exception&) {
+        return {};
+    }
+}
+
 std::optional<int> State(const SQLite::Column& column) {
     if (column.isNull()) return std::nullopt;
     return column.getInt();
@@ -101,6 +115,7 @@ std::vector<CollidingRecord> ListCollisions(SQLite::Database& working,
                             "SELECT md.c901, md.c902, sd.c902, md.RecordState, "
                             "sd.RecordState, " +
                                 differing + JoinedRows() + " ORDER BY md.c901");
+    const std::map<double, int> verdicts = IncomingVerdicts(working, source.Schema());
     std::vector<CollidingRecord> records;
     while (query.executeStep()) {
         CollidingRecord record;
@@ -110,6 +125,12 @@ std::vector<CollidingRecord> ListCollisions(SQLite::Database& working,
         record.existingState = State(query.getColumn(3));
         record.incomingState = State(query.getColumn(4));
         record.differingFields = query.getColumn(5).getInt();
+        if (const auto judged = verdicts.find(record.code); judged != verdicts.end()) {
+            // The state compared is the judged one, not the one sent.
+            record.differingFields += (record.existingState != judged->second) -
+                                      (record.existingState != record.incomingState);
+            record.incomingState = judged->second;
+        }
         records.push_back(std::move(record));
     }
     return records;
@@ -129,11 +150,19 @@ std::vector<FieldDifference> DescribeDifferences(SQLite::Database& working,
     query.bind(1, code);
     std::vector<FieldDifference> differences;
     if (!query.executeStep()) return differences;
+    const std::map<double, int> verdicts =
+        IncomingVerdicts(working, source.Schema(), "d.c901 = " + check::FormatUnitCode(code));
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const int at = static_cast<int>(3 * i);
-        if (query.getColumn(at + 2).getInt() == 0) continue;
-        differences.push_back({fields[i].name, fields[i].question, ValueText(query.getColumn(at)),
-                               ValueText(query.getColumn(at + 1))});
+        std::string incoming = ValueText(query.getColumn(at + 1));
+        bool differs = query.getColumn(at + 2).getInt() != 0;
+        if (fields[i].name == "RecordState" && verdicts.count(code) > 0) {
+            incoming = std::to_string(verdicts.at(code));
+            differs = ValueText(query.getColumn(at)) != incoming;
+        }
+        if (!differs) continue;
+        differences.push_back(
+            {fields[i].name, fields[i].question, ValueText(query.getColumn(at)), incoming});
     }
     return differences;
 }

@@ -140,7 +140,7 @@ ImportResult AnalyseConflicts(SQLite::Database& working, const std::string& sour
         CopyRows(working, {source, "dt_data1"}, {"main", "dt_data_dt_data1"});
         working.exec("DELETE FROM dt_data_dt_data1 WHERE c901 NOT IN (SELECT c901 FROM dt_data1)");
         // The conflict view shows the incoming records' states as judged here, not as sent.
-        check::JudgeStoredStates(working, "", {"dt_data_dt_data", "dt_data_dt_data1"});
+        check::JudgeStoredStates(working, "", {"main", "dt_data_dt_data", "dt_data_dt_data1"});
         transaction->commit();
     } catch (const SQLite::Exception& error) {
         // A full disk is no sign of duplicates.

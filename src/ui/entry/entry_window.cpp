@@ -296,12 +296,10 @@ void EntryWindow::Begin(bool adding, RecordListView& list) {
         std::max(1, registry_.ReadRegInteger(QStringLiteral("LocateBudget"),
                                              static_cast<int>(locate::kEntryBudget.count()),
                                              RegistryRoot::LocalMachine, kEnvSettingKey)));
-    SuggestionSearch search = [localiser = std::make_shared<const locate::ErrorLocaliser>(
-                                   locate::LocateCatalogue::Read(Db()),
-                                   locate::LocateRules::Delivered()),
-                               options](const check::RecordValues& values) {
-        return localiser->Locate(values, options);
-    };
+    SuggestionSearch search =
+        [localiser = std::make_shared<const locate::ErrorLocaliser>(
+             locate::LocateCatalogue::Read(Db()), locate::LocateRules::Delivered()),
+         options](const check::RecordValues& values) { return localiser->Locate(values, options); };
     if (wrapSuggestionSearch) search = wrapSuggestionSearch(std::move(search));
     suggestions_ = new SuggestionWorker(std::move(search), check::FieldHints::Load(Db()), this);
     connect(suggestions_, &SuggestionWorker::Ready, this,

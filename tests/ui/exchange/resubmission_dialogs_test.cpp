@@ -80,8 +80,8 @@ class ResubmissionDialogsTest : public QObject {
         for (int i = 3; i < 8; ++i)
             test::AddRecord(sender->Db(), kFirst + i, i < 6 ? names[i] : "新建工会");
         sender->Db().exec(
-            "UPDATE dt_data SET z001 = 12, z002 = 5, b018 = 3.5, c905 = '王芳' WHERE c901 = "
-            "100000000004;"
+            "UPDATE dt_data SET z001 = 12, z002 = 5, z003 = 12, b018 = 3.5, c905 = '王芳' WHERE "
+            "c901 = 100000000004;"
             "UPDATE dt_data1 SET y001 = 2.75 WHERE c901 = 100000000004;"
             "UPDATE dt_data SET c902 = '区建设工会（更正）' WHERE c901 = 100000000006");
         package = sender->Folder() / "pkg.dat";
@@ -145,7 +145,7 @@ class ResubmissionDialogsTest : public QObject {
                               QStringLiteral("有逻辑错误")}));
         QCOMPARE(TopLevel(tree, 3), QStringList(3, QStringLiteral("无逻辑错误")));
         QCOMPARE(TopLevel(tree, 4),
-                 (QStringList{QStringLiteral("6"), QStringLiteral("0"), QStringLiteral("2")}));
+                 (QStringList{QStringLiteral("7"), QStringLiteral("0"), QStringLiteral("2")}));
         QVERIFY(asked.isEmpty());
 
         QTreeWidgetItem* first = tree->topLevelItem(0);
@@ -154,17 +154,17 @@ class ResubmissionDialogsTest : public QObject {
         first->setExpanded(false);
         first->setExpanded(true);
         QCOMPARE(asked, QStringList{QStringLiteral("100000000004")});
-        QCOMPARE(first->childCount(), 6);
+        QCOMPARE(first->childCount(), 7);
         QCOMPARE(first->child(0)->text(0), QStringLiteral("c905"));
         QCOMPARE(first->child(1)->text(0), QStringLiteral("z001"));
         QCOMPARE(first->child(1)->text(1), QStringLiteral("本级工会专职工会干部"));
         QCOMPARE(first->child(1)->text(2), QStringLiteral("7"));
         QCOMPARE(first->child(1)->text(3), QStringLiteral("12"));
-        QCOMPARE(first->child(4)->text(0), QStringLiteral("y001"));
-        QCOMPARE(first->child(4)->text(3), QStringLiteral("2.75"));
-        QCOMPARE(first->child(5)->text(0), QStringLiteral("RecordState"));
-        QCOMPARE(first->child(5)->text(2), QStringLiteral("临时保存"));
-        QCOMPARE(first->child(5)->text(3), QStringLiteral("无逻辑错误"));
+        QCOMPARE(first->child(5)->text(0), QStringLiteral("y001"));
+        QCOMPARE(first->child(5)->text(3), QStringLiteral("2.75"));
+        QCOMPARE(first->child(6)->text(0), QStringLiteral("RecordState"));
+        QCOMPARE(first->child(6)->text(2), QStringLiteral("临时保存"));
+        QCOMPARE(first->child(6)->text(3), QStringLiteral("无逻辑错误"));
         // A record without differences offers nothing to open.
         QCOMPARE(tree->topLevelItem(1)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
 
