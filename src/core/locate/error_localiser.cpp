@@ -192,6 +192,10 @@ class ErrorLocaliser::Search {
                     if (!best || Better(*outcome.attempt, *best)) best = outcome.attempt;
                     continue;
                 }
+                // With a repair in hand, a set whose own rules cannot hold is only not a tie.
+                if (outcome.contradiction && outcome.contradiction->answers.empty() && best) {
+                    continue;
+                }
                 if (outcome.contradiction && outcome.contradiction->answers.empty()) {
                     if (Proven(set, outcome.contradiction->rules)) {
                         return Ended(Localisation::Outcome::NoRepair);
@@ -215,6 +219,7 @@ class ErrorLocaliser::Search {
         result.smallest = best->smallest;
         result.changes = std::move(best->changes);
         const bool onlyBlanks =
+            !result.changes.empty() &&
             std::all_of(result.changes.begin(), result.changes.end(),
                         [](const RepairChange& change) { return change.missing; });
         result.outcome =
