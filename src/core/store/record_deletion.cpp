@@ -40,13 +40,25 @@ int DeleteAllRecords(SQLite::Database& db) {
     return removed;
 }
 
-int DeleteRecordRange(SQLite::Database& db, double low, double high) {
+std::int64_t CountRecordRange(SQLite::Database& db, double low, double high) {
     SQLite::Statement count(db, "select count(*) from dt_data where c901>=? and c901<=?");
     count.bind(1, low);
     count.bind(2, high);
     count.executeStep();
-    const std::int64_t inRange = count.getColumn(0).getInt64();
-    count.reset();
+    return count.getColumn(0).getInt64();
+}
+
+std::string DeletionQuestion(const std::string& what, std::int64_t count, std::int64_t total,
+                             bool safetyCopy) {
+    std::string question = std::string(kDeleteConfirmation) + "\n将删除" + what +
+                           std::to_string(count) + "条数据（数据库中共有" + std::to_string(total) +
+                           "条）。";
+    if (safetyCopy) question += "删除前会自动保存一份安全副本，误删后可用“恢复备份”找回。";
+    return question;
+}
+
+int DeleteRecordRange(SQLite::Database& db, double low, double high) {
+    const std::int64_t inRange = CountRecordRange(db, low, high);
     if (inRange > 1) MakeSafetyCopy(db, safety_operation::kDelete);
     SQLite::Transaction transaction(db);
     history::AppendWholeRecordRows(

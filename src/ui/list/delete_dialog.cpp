@@ -16,8 +16,13 @@
 #include <QRadioButton>
 
 namespace tallwick::ui {
+namespace {
 
-inline const QString kDeleteConfirmation = QStringLiteral("删除操作将不可恢复，您确认继续么？");
+QString Text(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
 
 DeleteDialog::DeleteDialog(SQLite::Database& db, DeletableList list, Asker ask,
                            std::function<void()> refreshList, QWidget* parent)
@@ -66,7 +71,8 @@ void DeleteDialog::DeleteChosen() {
         if (selected_->isChecked()) {
             DeleteSelectedRecords(list_, db_, ask_);
         } else if (all_->isChecked()) {
-            if (!ConfirmWarning(kDeleteConfirmation, this)) return;
+            const std::int64_t total = db_.execAndGet("select count(*) from dt_data").getInt64();
+            if (!ConfirmWarning(Text(DeletionQuestion("全部", total, total, true)), this)) return;
             DeleteAllRecords(db_);
         } else {
             if (low_->text().isEmpty()) low_->setText(QStringLiteral("0"));
@@ -74,7 +80,13 @@ void DeleteDialog::DeleteChosen() {
             const CodeRange range = ParseCodeRange(
                 low_->text().toStdString(), high_->text().toStdString(), kDeleteRangeMissing);
             high_->setText(QString::fromStdString(range.highText));
-            if (!ConfirmWarning(kDeleteConfirmation, this)) return;
+            const std::int64_t inRange = CountRecordRange(db_, range.low, range.high);
+            const std::int64_t total = db_.execAndGet("select count(*) from dt_data").getInt64();
+            const std::string what =
+                "编号从" + low_->text().toStdString() + "到" + high_->text().toStdString() + "的";
+            // A single record goes without a safety copy, as a row deleted from the list does.
+            if (!ConfirmWarning(Text(DeletionQuestion(what, inRange, total, inRange > 1)), this))
+                return;
             DeleteRecordRange(db_, range.low, range.high);
         }
     } catch (const std::exception& error) {

@@ -165,14 +165,22 @@ class DeletionTest : public QObject {
         answers = {kAnswerYes};
         dialog.DeleteChosen();  // reversed: just the lower code
         QCOMPARE(dialog.highBox()->text(), QStringLiteral("100000000002"));
-        QCOMPARE(messages, QStringList{QStringLiteral("删除操作将不可恢复，您确认继续么？")});
+        // The question says what goes; one record goes without a safety copy.
+        QCOMPARE(messages, QStringList{QStringLiteral(
+                               "删除操作将不可恢复，您确认继续么？\n将删除编号从100000000002到"
+                               "100000000002的1条数据（数据库中共有6条）。")});
         QCOMPARE(Left(copy->Db()), QStringLiteral("13456"));
 
         dialog.lowBox()->setText(QStringLiteral("100000000003"));
         dialog.highBox()->setText(QStringLiteral("100000000005"));
         answers = {kAnswerNo};
+        messages.clear();
         dialog.DeleteChosen();
         QCOMPARE(Left(copy->Db()), QStringLiteral("13456"));
+        QCOMPARE(messages, QStringList{QStringLiteral(
+                               "删除操作将不可恢复，您确认继续么？\n将删除编号从100000000003到"
+                               "100000000005的3条数据（数据库中共有5条）。删除前会自动保存一份"
+                               "安全副本，误删后可用“恢复备份”找回。")});
         answers = {kAnswerYes};
         dialog.DeleteChosen();
         QCOMPARE(Left(copy->Db()), QStringLiteral("16"));
@@ -186,6 +194,10 @@ class DeletionTest : public QObject {
         answers = {kAnswerNo, kAnswerYes};
         dialog.DeleteChosen();
         QCOMPARE(Left(copy->Db()), QStringLiteral("123456"));
+        QVERIFY(
+            messages.last().endsWith(QStringLiteral("将删除全部6条数据（数据库中共有6条）。删除前会"
+                                                    "自动保存一份安全副本，误删后可用“恢复备份”"
+                                                    "找回。")));
         dialog.DeleteChosen();
         QCOMPARE(Left(copy->Db()), QString());
         QCOMPARE(copy->Db().execAndGet("SELECT count(*) FROM dt_data1").getInt(), 0);
