@@ -105,7 +105,8 @@ TEST_F(DataImportTest, APackageRestoresEveryRecordWithItsSecondRow) {
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->imported);
     EXPECT_EQ(result->records, 3u);
-    EXPECT_EQ(result->message, "数据已经被正确地从'" + Package().string() + "'导入！");
+    EXPECT_EQ(result->message, "数据已经被正确地从'" + Package().string() +
+                                   "'导入！\n新增3条记录，替换0条记录，保留0条现有记录。");
     EXPECT_FALSE(result->conflictReport);
     EXPECT_EQ(asked, "确认准备导入标记声明为【某某区总工会】的数据么？");
     EXPECT_EQ(test::RecordRows(db), test::RecordRows(sender.Db()));
@@ -154,7 +155,11 @@ TEST_F(DataImportTest, AStoredPackageOfAnEarlierVersionStillImports) {
     EXPECT_EQ(result->records, 2u);
     EXPECT_EQ(asked, "确认准备导入标记声明为【某某区总工会】的数据么？");
     // The package says state 1, but its records' parts do not add up to z001: judged on arrival,
-    // they have logic errors.
+    // they have logic errors, and the message says so.
+    EXPECT_NE(result->message.find(
+                  "新增2条记录，替换0条记录，保留0条现有记录。导入的记录中有2条有逻辑错误。"),
+              std::string::npos)
+        << result->message;
     EXPECT_EQ(db.execAndGet("SELECT group_concat(c900 || '|' || c901 || '|' || c902 || '|' || c903 "
                             "|| '|' || c904 || '|' || c907 || '|' || RecordState || '|' || z001 "
                             "|| '|' || b018 || '|' || d055, ';') FROM (SELECT * FROM dt_data "

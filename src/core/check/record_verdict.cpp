@@ -48,8 +48,8 @@ std::map<double, int> StoredVerdicts(SQLite::Database& db, const std::string& co
     return verdicts;
 }
 
-std::uint64_t JudgeStoredStates(SQLite::Database& db, const std::string& condition,
-                                const JudgedTables& tables) {
+std::map<double, int> JudgeStoredStates(SQLite::Database& db, const std::string& condition,
+                                        const JudgedTables& tables) {
     const std::map<double, int> verdicts = StoredVerdicts(db, condition, tables);
     // Only the states that change are written.
     SQLite::Statement setState(db,
@@ -62,7 +62,7 @@ std::uint64_t JudgeStoredStates(SQLite::Database& db, const std::string& conditi
         setState.exec();
         setState.reset();
     }
-    return verdicts.size();
+    return verdicts;
 }
 
 }  // namespace tallwick::check

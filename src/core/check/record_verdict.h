@@ -27,14 +27,14 @@ bool JudgeRecord(const CompiledRuleSet& rules, const AnswerBounds& limits, const
 // ("dt_data" and "dt_data1", or the staging pair of an import) that `condition` selects (an SQL
 // condition over the first table as "d", such as "d.rowid > 10"), leaving held records (state 0)
 // as they are, as a check run judges them. Runs inside
-// the caller's transaction. Returns how many records it judged.
+// the caller's transaction. Returns the verdict of each record judged, by code.
 struct JudgedTables {
     std::string schema = "main";  // an attached file's schema for a file being imported
     std::string data = "dt_data";
     std::string data1 = "dt_data1";
 };
-std::uint64_t JudgeStoredStates(SQLite::Database& db, const std::string& condition,
-                                const JudgedTables& tables = {});
+std::map<double, int> JudgeStoredStates(SQLite::Database& db, const std::string& condition,
+                                        const JudgedTables& tables = {});
 
 // The same verdicts without writing them: the state (1 or 2) each such record would get, by code.
 std::map<double, int> StoredVerdicts(SQLite::Database& db, const std::string& condition,

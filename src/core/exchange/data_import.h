@@ -66,6 +66,8 @@ struct ImportResult {
     std::uint64_t added = 0;
     std::uint64_t replaced = 0;
     std::uint64_t kept = 0;
+    // Of the records brought in, those judged on arrival to have logic errors.
+    std::uint64_t withErrors = 0;
 };
 
 // Copies every record of the file, both tables, in one transaction, after a safety copy of the

@@ -67,9 +67,13 @@ ImportResult JudgeFailure(SQLite::Database& working, const std::string& source,
 }
 
 std::string Counts(const ImportResult& result) {
-    return "新增" + std::to_string(result.added) + "条记录，替换" +
-           std::to_string(result.replaced) + "条记录，保留" + std::to_string(result.kept) +
-           "条现有记录。";
+    std::string counts = "新增" + std::to_string(result.added) + "条记录，替换" +
+                         std::to_string(result.replaced) + "条记录，保留" +
+                         std::to_string(result.kept) + "条现有记录。";
+    if (result.withErrors > 0) {
+        counts += "导入的记录中有" + std::to_string(result.withErrors) + "条有逻辑错误。";
+    }
+    return counts;
 }
 
 // Both record tables in one transaction; the colliding codes split by the decisions (none:
@@ -112,7 +116,10 @@ ImportResult Transfer(SQLite::Database& working, const PreparedImport& prepared,
         }
         guards.Restore();
         // A state carried in the file is the sender's word: the records are judged here.
-        check::JudgeStoredStates(working, "d.rowid > " + std::to_string(lastData));
+        for (const auto& [code, state] :
+             check::JudgeStoredStates(working, "d.rowid > " + std::to_string(lastData))) {
+            if (state == 2) ++result.withErrors;
+        }
         Report(progress, 2, 2);
         if (auto unpaired = UnpairedRecord(working, lastData, lastData1)) {
             result.message = *unpaired;
@@ -211,7 +218,8 @@ ImportResult RunImport(SQLite::Database& working, const PreparedImport& prepared
             throw;
         }
         DropCodeTables(working);
-        if (decisions && result.imported) result.message += "\n" + Counts(result);
+        // What the import brought, as the history has it.
+        if (result.imported) result.message += "\n" + Counts(result);
     }
     if (!result.imported && !decisions && !colliding.empty() && result.conflictReport) {
         history.operation = kHistoryConflict;
