@@ -77,22 +77,20 @@ void AnswerBounds::ReadCatalogue(SQLite::Database& db, const SQLite::Statement* 
     }
 }
 
-std::optional<LogicError> AnswerBounds::Field::Judge(bool numeric, double number,
-                                                     const std::string& shown) const {
-    std::string rule;
+bool AnswerBounds::Field::Admits(bool numeric, double number) const {
     if (codes != nullptr) {
-        const bool listed = numeric && number == std::floor(number) &&
-                            codes->count(static_cast<long long>(number)) > 0;
-        if (listed) return std::nullopt;
-        rule = name + "应为代码表" + codeTable + "中的代码";
-    } else {
-        if (numeric && number >= 0 && number <= high) return std::nullopt;
-        rule = high == 2 ? name + "的取值应为0、1或2"
-                         : name + "的取值应在0～" + NumberText(high) + "之间";
+        return numeric && number == std::floor(number) &&
+               codes->count(static_cast<long long>(number)) > 0;
     }
-    return LogicError{"取值范围：" + rule,
-                      (hint.empty() ? name : hint) + "的值为" + shown + "，超出了规定的取值范围",
-                      page, name};
+    return numeric && number >= 0 && number <= high;
+}
+
+LogicError AnswerBounds::Field::Error(const std::string& shown) const {
+    const std::string rule = codes != nullptr ? name + "应为代码表" + codeTable + "中的代码"
+                             : high == 2      ? name + "的取值应为0、1或2"
+                                         : name + "的取值应在0～" + NumberText(high) + "之间";
+    return {"取值范围：" + rule,
+            (hint.empty() ? name : hint) + "的值为" + shown + "，超出了规定的取值范围", page, name};
 }
 
 namespace {
@@ -111,13 +109,9 @@ std::vector<LogicError> AnswerBounds::Check(const RowSnapshot& row) const {
         const RowSnapshot::Cell& cell = row.At(field.column);
         if (cell.type == SQLITE_NULL) continue;
         const bool numeric = cell.type == SQLITE_INTEGER || cell.type == SQLITE_FLOAT;
-        const auto shown = [&] {
-            return numeric ? NumberText(cell.real)
-                           : "“" + ColumnText(row.Row(), field.column) + "”";
-        };
-        // The message is made only for the rare value outside its limits.
-        if (!field.Judge(numeric, cell.real, {})) continue;
-        errors.push_back(*field.Judge(numeric, cell.real, shown()));
+        if (field.Admits(numeric, cell.real)) continue;
+        errors.push_back(field.Error(numeric ? NumberText(cell.real)
+                                             : "“" + ColumnText(row.Row(), field.column) + "”"));
     }
     return errors;
 }
@@ -127,9 +121,7 @@ std::vector<LogicError> AnswerBounds::Check(const ValueOf& value) const {
     for (const Field& field : fields_) {
         const std::optional<double> number = value(field.name);
         if (!number) continue;
-        if (auto error = field.Judge(true, *number, NumberText(*number))) {
-            errors.push_back(std::move(*error));
-        }
+        if (!field.Admits(true, *number)) errors.push_back(field.Error(NumberText(*number)));
     }
     return errors;
 }

@@ -47,9 +47,9 @@ class AnswerBounds {
         const std::set<long long>* codes = nullptr;  // a code list instead of a range
         std::string codeTable;
 
-        // The error for a value outside the limits; `shown` is the value as the message gives it.
-        std::optional<LogicError> Judge(bool numeric, double number,
-                                        const std::string& shown) const;
+        bool Admits(bool numeric, double number) const;
+        // The error of a value it does not admit; `shown` is the value as the message gives it.
+        LogicError Error(const std::string& shown) const;
     };
     std::vector<Field> fields_;
     std::set<long long> levels_;

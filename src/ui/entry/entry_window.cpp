@@ -32,8 +32,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <SQLiteCpp/Statement.h>
-
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
@@ -301,7 +299,8 @@ void EntryWindow::Begin(bool adding, RecordListView& list) {
              locate::LocateCatalogue::Read(Db()), locate::LocateRules::Delivered()),
          options](const check::RecordValues& values) { return localiser->Locate(values, options); };
     if (wrapSuggestionSearch) search = wrapSuggestionSearch(std::move(search));
-    suggestions_ = new SuggestionWorker(std::move(search), check::FieldHints::Load(Db()), this);
+    hints_ = check::FieldHints::Load(Db());
+    suggestions_ = new SuggestionWorker(std::move(search), hints_, this);
     connect(suggestions_, &SuggestionWorker::Ready, this,
             [this](int ticket, const RepairSuggestion& suggestion) {
                 // An answer for errors no longer listed would name the wrong answers.
@@ -313,10 +312,6 @@ void EntryWindow::Begin(bool adding, RecordListView& list) {
     levels_ = entry::LoadCodeList(Db(), "CT_LevelCode");
     states_ = entry::LoadCodeList(Db(), "CT_state");
     bounds_ = std::make_unique<check::AnswerBounds>(Db());
-    coverHints_.clear();
-    SQLite::Statement hints(Db(), "SELECT FieldName, Hint FROM DT_FieldList WHERE PageID = 0");
-    while (hints.executeStep())
-        coverHints_[hints.getColumn(0).getString()] = hints.getColumn(1).getString();
     errorList_->ClearMessages();
     LoadRecord();
     print_->setEnabled(!adding_);

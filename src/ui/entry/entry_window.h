@@ -149,7 +149,6 @@ class EntryWindow : public QDialog, public check::ValueSource {
     QPoint ErrorListPlace(QSize size) const;
     void KeepErrorListOff(const QWidget* box);
     void KeepErrorListOff(const QList<QRect>& boxes);
-    void KeepErrorListOffListedBoxes();
     void KeepErrorListOffNamedBoxes();
     void ReturnToForm();
     void FillForNewRecord();
@@ -232,7 +231,7 @@ class EntryWindow : public QDialog, public check::ValueSource {
     // stored yet. A box whose text is still the same is not written.
     std::map<QString, QString> storedTexts_;
     std::unique_ptr<check::AnswerBounds> bounds_;
-    std::map<std::string, std::string> coverHints_;
+    check::FieldHints hints_;  // the catalogue's readable names, for messages and suggestions
     std::vector<QWidget*> marked_;
     double printCode_ = 0;
     int currentPage_ = 0;

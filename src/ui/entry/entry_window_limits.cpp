@@ -4,11 +4,9 @@
 
 #include "entry/entry_error_list.h"
 #include "entry/entry_number_box.h"
-#include "entry/error_list_aside.h"
 #include "widgets/code_popup.h"
 
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QValidator>
 
@@ -19,10 +17,6 @@ namespace {
 
 constexpr const char* kOutOfLimitsStyle =
     "QLineEdit { color: #c00000; background: #ffecec; border: 1px solid #d00000; }";
-
-QRect OnScreen(const QWidget* widget) {
-    return {widget->mapToGlobal(QPoint(0, 0)), widget->size()};
-}
 
 // Whether the box would take the text as typed: its validator and its length.
 bool TakesText(const QLineEdit* box, const QString& text) {
@@ -50,10 +44,9 @@ std::vector<check::LogicError> EntryWindow::CoverOutOfLimits() const {
     std::vector<check::LogicError> errors;
     const auto error = [&](const QWidget* box, const std::string& rule, const QString& shown) {
         const std::string name = box->objectName().toStdString();
-        const auto hint = coverHints_.find(name);
         errors.push_back({"取值范围：" + name + rule,
-                          (hint == coverHints_.end() ? name : hint->second) + "的值为" +
-                              shown.toStdString() + "，超出了规定的取值范围",
+                          hints_.Find(name).value_or(name) + "的值为" + shown.toStdString() +
+                              "，超出了规定的取值范围",
                           0, name});
     };
     // A typed region is the cover check's to refuse; a stored one without a name was found so
@@ -151,30 +144,6 @@ void EntryWindow::MarkOutOfLimits() {
         const bool unnamed = std::find(marked_.begin(), marked_.end(), box) != marked_.end();
         name->setPlaceholderText(unnamed ? QStringLiteral("代码表中没有这个代码") : QString());
     }
-}
-
-void EntryWindow::KeepErrorListOffNamedBoxes() {
-    // Every box a listed rule names on the page on screen (the page being switched to while a
-    // page change checks it), the first error's focus box first.
-    static const QRegularExpression fieldName(QStringLiteral("\\b[a-zA-Z]\\d{3}\\b"));
-    const int page = form_.pages->currentIndex();
-    QList<QRect> boxes;
-    QList<const QWidget*> seen;
-    const auto add = [&](const QString& name) {
-        const QWidget* box = Field(name);
-        if (box == nullptr || seen.contains(box) || !box->isVisible()) return;
-        seen.push_back(box);
-        boxes.push_back(OnScreen(box));
-    };
-    const auto targets = errorList_->Targets();
-    for (const ErrorListWindow::Target& target : targets) {
-        if (target.page == page) add(target.field);
-    }
-    for (const ErrorListWindow::Target& target : targets) {
-        if (target.page != page) continue;
-        for (const auto& match : fieldName.globalMatch(target.rule)) add(match.captured());
-    }
-    KeepErrorListOff(boxes);
 }
 
 }  // namespace tallwick::ui

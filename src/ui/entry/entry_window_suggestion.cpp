@@ -8,6 +8,7 @@
 #include "entry/error_list_aside.h"
 #include "locate/locate_fields.h"
 
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -81,12 +82,26 @@ void EntryWindow::KeepErrorListOff(const QWidget* box) {
     if (box->isVisible()) KeepErrorListOff(QList<QRect>{OnScreen(box)});
 }
 
-void EntryWindow::KeepErrorListOffListedBoxes() {
-    // The boxes of the page on screen that the errors point at, the first error's first.
+void EntryWindow::KeepErrorListOffNamedBoxes() {
+    // Every box a listed rule names on the page on screen (the page being switched to while a
+    // page change checks it), the first error's focus box first.
+    static const QRegularExpression fieldName(QStringLiteral("\\b[a-zA-Z]\\d{3}\\b"));
+    const int page = form_.pages->currentIndex();
     QList<QRect> boxes;
-    for (const ErrorListWindow::Target& target : errorList_->Targets()) {
-        const QWidget* box = target.page == currentPage_ ? Field(target.field) : nullptr;
-        if (box != nullptr && box->isVisible()) boxes.push_back(OnScreen(box));
+    QList<const QWidget*> seen;
+    const auto add = [&](const QString& name) {
+        const QWidget* box = Field(name);
+        if (box == nullptr || seen.contains(box) || !box->isVisible()) return;
+        seen.push_back(box);
+        boxes.push_back(OnScreen(box));
+    };
+    const auto targets = errorList_->Targets();
+    for (const ErrorListWindow::Target& target : targets) {
+        if (target.page == page) add(target.field);
+    }
+    for (const ErrorListWindow::Target& target : targets) {
+        if (target.page != page) continue;
+        for (const auto& match : fieldName.globalMatch(target.rule)) add(match.captured());
     }
     KeepErrorListOff(boxes);
 }
