@@ -1,6 +1,7 @@
 #include "widgets/file_dialogs.h"
 
 #include "settings/settings.h"
+#include "widgets/message_box.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -32,6 +33,7 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QString& fi
 }
 
 QString AskOpenFileName(QWidget* parent, const QString& title, const QString& filter) {
+    if (Prompts().chooseOpenFile) return Prompts().chooseOpenFile(title);
     return QFileDialog::getOpenFileName(parent, title, StartFolder(), filter);
 }
 

@@ -30,6 +30,9 @@ struct PromptHooks {
     std::function<void(const QString& path)> openFile;
     // Stands in for the desktop's launcher (true when a viewer started) under openFile's default.
     std::function<bool(const QString& path)> launchViewer;
+    // Answers the open dialog of the exchange commands (given its title): no test waits on a
+    // real file dialog.
+    std::function<QString(const QString& title)> chooseOpenFile;
 };
 PromptHooks& Prompts();
 

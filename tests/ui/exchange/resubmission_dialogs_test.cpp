@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -302,10 +301,7 @@ class ResubmissionDialogsTest : public QObject {
         QTimer answerer;
         connect(&answerer, &QTimer::timeout, this, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-                files->selectFile(chosen);
-                static_cast<QDialog*>(files)->accept();
-            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 box->button(QMessageBox::Yes)->click();
             } else if (auto* view = qobject_cast<ConflictView*>(modal)) {
                 ++views;
@@ -315,6 +311,7 @@ class ResubmissionDialogsTest : public QObject {
             }
         });
         answerer.start(10);
+        Prompts().chooseOpenFile = [&chosen](const QString&) { return chosen; };
         QStringList opened;
         Prompts().openFile = [&opened](const QString& path) { opened << path; };
         ImportDataFileCommand(context);
